@@ -1,0 +1,11 @@
+#include <CLI/CLI.hpp>
+
+#include "app/cli/Commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"keymill-cli: key material for Tessarin, without a window"};
+    app.require_subcommand(1);
+    int exitCode = 0;
+    CLI11_PARSE(app, argc, argv);
+    return exitCode;
+}

@@ -1,0 +1,320 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "platform/File.h"
+#include "platform/SystemError.h"
+
+namespace keymill {
+
+namespace {
+
+Status LastStatus() { return StatusFromSystemError(errno); }
+
+// Makes a rename durable: the folder entry must reach the disk too.
+void SyncFolderOf(const std::filesystem::path& path) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        (void)Close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+File::~File() { (void)Close(); }
+
+Status File::Open(const std::filesystem::path& path, FileMode mode) {
+    (void)Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case FileMode::kRead: flags |= O_RDONLY; break;
+        case FileMode::kReadWrite: flags |= O_RDWR; break;
+        case FileMode::kOpenOrCreate: flags |= O_RDWR | O_CREAT; break;
+        case FileMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        return LastStatus();
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        Status s = LastStatus();
+        ::close(fd);
+        return s;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return err::kPathFileAccess;
+    }
+    handle_ = fd;
+    return err::kOk;
+}
+
+Status File::Read(std::span<uint8_t> buffer, std::size_t& got) {
+    got = 0;
+    if (handle_ < 0) {
+        return err::kBadFileNameOrNumber;
+    }
+    while (got < buffer.size()) {
+        ssize_t n = ::read(handle_, buffer.data() + got, buffer.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return LastStatus();
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return err::kOk;
+}
+
+Status File::Write(std::span<const uint8_t> data) {
+    if (handle_ < 0) {
+        return err::kBadFileNameOrNumber;
+    }
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(handle_, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return LastStatus();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return err::kOk;
+}
+
+Status File::Seek(int64_t offset) {
+    if (handle_ < 0) {
+        return err::kBadFileNameOrNumber;
+    }
+    if (::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return LastStatus();
+    }
+    return err::kOk;
+}
+
+Status File::Size(int64_t& size) const {
+    size = 0;
+    if (handle_ < 0) {
+        return err::kBadFileNameOrNumber;
+    }
+    struct stat st {};
+    if (::fstat(handle_, &st) != 0) {
+        return LastStatus();
+    }
+    size = static_cast<int64_t>(st.st_size);
+    return err::kOk;
+}
+
+Status File::Truncate(int64_t size) {
+    if (handle_ < 0) {
+        return err::kBadFileNameOrNumber;
+    }
+    if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
+        return LastStatus();
+    }
+    return err::kOk;
+}
+
+Status File::Sync() {
+    if (handle_ < 0) {
+        return err::kBadFileNameOrNumber;
+    }
+    if (::fsync(handle_) != 0) {
+        return LastStatus();
+    }
+    return err::kOk;
+}
+
+Status File::Close() {
+    if (handle_ < 0) {
+        return err::kOk;
+    }
+    int fd = std::exchange(handle_, -1);
+    if (::close(fd) != 0 && errno != EINTR) {
+        return LastStatus();
+    }
+    return err::kOk;
+}
+
+bool FileExists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FolderExists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Status FileSize(const std::filesystem::path& path, int64_t& size) {
+    size = 0;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return LastStatus();
+    }
+    size = static_cast<int64_t>(st.st_size);
+    return err::kOk;
+}
+
+Status RemoveFile(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0) {
+        return LastStatus();
+    }
+    return err::kOk;
+}
+
+Status ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, int64_t limit) {
+    out.clear();
+    File file;
+    if (Status s = file.Open(path, FileMode::kRead); s != err::kOk) {
+        return s;
+    }
+    int64_t size = 0;
+    if (Status s = file.Size(size); s != err::kOk) {
+        return s;
+    }
+    if (size > limit) {
+        return err::kOutOfMemory;
+    }
+    try {
+        out.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return err::kOutOfMemory;
+    }
+    std::size_t got = 0;
+    if (Status s = file.Read(out, got); s != err::kOk) {
+        out.clear();
+        return s;
+    }
+    out.resize(got);
+    return file.Close();
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+Status AtomicFileWriter::Begin(const std::filesystem::path& target) {
+    Abort();
+    target_ = target;
+    // A hidden name beside the target, so the rename never crosses file systems.
+    std::random_device device;
+    std::mt19937_64 pick(device() ^ static_cast<uint64_t>(
+                                        std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
+                      static_cast<unsigned long long>(pick()));
+        std::filesystem::path candidate = target.parent_path() /
+                                          ("." + target.filename().string() + suffix);
+        Status s = file_.Open(candidate, FileMode::kCreateNew);
+        if (s == err::kOk) {
+            temp_ = candidate;
+            // A replaced file keeps its permissions.
+            struct stat st {};
+            if (::stat(target.c_str(), &st) == 0) {
+                ::chmod(candidate.c_str(), st.st_mode & 07777);
+            }
+            return err::kOk;
+        }
+        if (s != err::kFileExists) {
+            return s;
+        }
+    }
+    return err::kFileExists;
+}
+
+Status AtomicFileWriter::Write(std::span<const uint8_t> data) {
+    if (temp_.empty()) {
+        return err::kBadFileNameOrNumber;
+    }
+    return file_.Write(data);
+}
+
+Status AtomicFileWriter::Commit(bool replace) {
+    if (temp_.empty()) {
+        return err::kBadFileNameOrNumber;
+    }
+    Status s = file_.Sync();
+    if (s == err::kOk) {
+        s = file_.Close();
+    }
+    if (s == err::kOk) {
+        if (replace) {
+            if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+                s = LastStatus();
+            }
+        } else {
+            // Never replaces: an existing target gives EEXIST. File systems without
+            // the flag get link(), which refuses an existing name just the same.
+            if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(),
+                            RENAME_NOREPLACE) != 0) {
+                if (errno != EINVAL && errno != ENOSYS) {
+                    s = LastStatus();
+                } else if (::link(temp_.c_str(), target_.c_str()) != 0) {
+                    s = LastStatus();
+                } else {
+                    ::unlink(temp_.c_str());
+                }
+            }
+        }
+    }
+    if (s != err::kOk) {
+        Abort();
+        return s;
+    }
+    temp_.clear();
+    SyncFolderOf(target_);
+    return err::kOk;
+}
+
+void AtomicFileWriter::Abort() noexcept {
+    (void)file_.Close();
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+Status WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> content,
+                           bool replace) {
+    AtomicFileWriter writer;
+    if (Status s = writer.Begin(target); s != err::kOk) {
+        return s;
+    }
+    if (Status s = writer.Write(content); s != err::kOk) {
+        return s;
+    }
+    return writer.Commit(replace);
+}
+
+}  // namespace keymill

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Set-up for a fresh Debian machine: installs what is missing, builds, then
+#   bash tools/setup.sh demo   runs Keymill's main job in a sandbox folder
+#   bash tools/setup.sh test   runs all tests
+# Extra CMake options can be passed in KEYMILL_CMAKE_OPTIONS; the build folder
+# in KEYMILL_BUILD_DIR (default: build).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${KEYMILL_BUILD_DIR:-$here/build}
+job=${1:-}
+
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasound2-dev libasound2-plugins alsa-utils
+  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev xvfb xauth)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+configure_and_build() {
+  # shellcheck disable=SC2086
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYMILL_WERROR=ON \
+    ${KEYMILL_CMAKE_OPTIONS:-}
+  cmake --build "$build"
+}
+
+case "$job" in
+  demo)
+    install_missing
+    configure_and_build
+    exec bash "$here/tools/demo.sh" "$build"
+    ;;
+  test)
+    install_missing
+    configure_and_build
+    cd "$build"
+    exec ctest --output-on-failure --timeout 900 -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: bash tools/setup.sh demo|test" >&2
+    exit 2
+    ;;
+esac
