@@ -1,0 +1,29 @@
+#pragma once
+// One running wizard per user: the first instance holds a lock named after the
+// instance name; a later one asks it to bring its window to the front and ends.
+
+#include <string>
+
+namespace keymill {
+
+class SingleInstance {
+public:
+    SingleInstance() = default;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+    ~SingleInstance() { Release(); }
+
+    // True when this process is now the only instance for `name`.
+    [[nodiscard]] bool Acquire(const std::string& name);
+    // Second instance: asks the first one to show itself; true when it was reached.
+    bool AskFirstToShow(const std::string& name);
+    // First instance: true once for every request a later instance sent since the last call.
+    [[nodiscard]] bool ShowRequested();
+    void Release();
+
+private:
+    int lock_ = -1;
+    int listener_ = -1;
+};
+
+}  // namespace keymill

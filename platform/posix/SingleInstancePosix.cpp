@@ -1,0 +1,108 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/SingleInstance.h"
+
+namespace keymill {
+
+namespace {
+
+// Per user: the same name under another account is another instance.
+std::string UserScopedName(const std::string& name) {
+    return name + "-" + std::to_string(::getuid());
+}
+
+std::filesystem::path LockPath(const std::string& name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path folder =
+        (runtime != nullptr && *runtime != '\0') ? std::filesystem::path(runtime)
+                                                 : std::filesystem::temp_directory_path();
+    return folder / (UserScopedName(name) + ".lock");
+}
+
+// An abstract socket: nothing on disk to clean up after a crash.
+socklen_t SocketAddress(const std::string& name, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::string id = UserScopedName(name);
+    std::size_t n = std::min(id.size(), sizeof(address.sun_path) - 2);
+    std::memcpy(address.sun_path + 1, id.data(), n);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+}  // namespace
+
+bool SingleInstance::Acquire(const std::string& name) {
+    Release();
+    int fd = ::open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    lock_ = fd;
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener_ >= 0) {
+        sockaddr_un address{};
+        socklen_t length = SocketAddress(name, address);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 4) != 0) {
+            ::close(listener_);
+            listener_ = -1;
+        }
+    }
+    return true;
+}
+
+bool SingleInstance::AskFirstToShow(const std::string& name) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_un address{};
+    socklen_t length = SocketAddress(name, address);
+    bool reached = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                   ::write(fd, "show\n", 5) == 5;
+    ::close(fd);
+    return reached;
+}
+
+bool SingleInstance::ShowRequested() {
+    if (listener_ < 0) {
+        return false;
+    }
+    bool requested = false;
+    for (;;) {
+        int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            break;
+        }
+        requested = true;
+        ::close(client);
+    }
+    return requested;
+}
+
+void SingleInstance::Release() {
+    if (listener_ >= 0) {
+        ::close(listener_);
+        listener_ = -1;
+    }
+    if (lock_ >= 0) {
+        ::flock(lock_, LOCK_UN);
+        ::close(lock_);
+        lock_ = -1;
+    }
+}
+
+}  // namespace keymill
