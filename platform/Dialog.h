@@ -5,7 +5,9 @@
 // Qt window, a console or a scripted test double.
 //
 // Every call is made on the dialog thread. Text is UTF-8; a CR (or CR LF) in a
-// text is a line break, which a backend renders as such.
+// text is a line break, which a backend renders as such. A call that names an
+// identifier the dialog does not have is ignored; a query about one returns an
+// empty or false value (lists: count 0, selection -1).
 
 #include <chrono>
 #include <cstdint>
