@@ -102,7 +102,6 @@ private:
     int64_t stepCounter_ = 0;
     std::array<uint8_t, kChunkSize> buffer_{};
     C_BUFFER_SHA256 hasher_;
-    std::filesystem::path path_;
 };
 
 }  // namespace keymill

@@ -41,8 +41,16 @@ public:
     [[nodiscard]] Status Sync();
     [[nodiscard]] Status Close();
 
+    // The raw system error code (errno on POSIX) of this object's last failed
+    // Open, Read or Size, for callers that report system codes rather than
+    // runtime error numbers; 0 while none has failed.
+    [[nodiscard]] int LastSystemError() const noexcept { return lastError_; }
+    // Tells the system the file will be read from start to end; only a hint.
+    void AdviseSequential() noexcept;
+
 private:
     int handle_ = -1;
+    mutable int lastError_ = 0;
 };
 
 [[nodiscard]] bool FileExists(const std::filesystem::path& path);

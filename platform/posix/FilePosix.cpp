@@ -58,16 +58,18 @@ Status File::Open(const std::filesystem::path& path, FileMode mode) {
     }
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {
-        return LastStatus();
+        lastError_ = errno;
+        return StatusFromSystemError(lastError_);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        Status s = LastStatus();
+        lastError_ = errno;
         ::close(fd);
-        return s;
+        return StatusFromSystemError(lastError_);
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
+        lastError_ = EISDIR;
         return err::kPathFileAccess;
     }
     handle_ = fd;
@@ -85,7 +87,8 @@ Status File::Read(std::span<uint8_t> buffer, std::size_t& got) {
             if (errno == EINTR) {
                 continue;
             }
-            return LastStatus();
+            lastError_ = errno;
+            return StatusFromSystemError(lastError_);
         }
         if (n == 0) {
             break;
@@ -130,10 +133,17 @@ Status File::Size(int64_t& size) const {
     }
     struct stat st {};
     if (::fstat(handle_, &st) != 0) {
-        return LastStatus();
+        lastError_ = errno;
+        return StatusFromSystemError(lastError_);
     }
     size = static_cast<int64_t>(st.st_size);
     return err::kOk;
+}
+
+void File::AdviseSequential() noexcept {
+    if (handle_ >= 0) {
+        (void)::posix_fadvise(handle_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 }
 
 Status File::Truncate(int64_t size) {
