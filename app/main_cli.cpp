@@ -6,6 +6,8 @@ int main(int argc, char** argv) {
     CLI::App app{"keymill-cli: key material for Tessarin, without a window"};
     app.require_subcommand(1);
     int exitCode = 0;
+    keymill::cli::AddAnalyzeCommand(app, exitCode);
+    keymill::cli::AddMixCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

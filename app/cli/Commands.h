@@ -8,4 +8,9 @@ class App;
 
 namespace keymill::cli {
 
+// keymill-cli analyze FILE
+void AddAnalyzeCommand(CLI::App& app, int& exitCode);
+// keymill-cli mix FILE -o OUT [--force]
+void AddMixCommand(CLI::App& app, int& exitCode);
+
 }  // namespace keymill::cli
