@@ -26,8 +26,12 @@ constexpr Status kCannotList = -err::kPathFileAccess;
 
 }  // namespace
 
-int32_t ListSubfolders(const std::filesystem::path& folder, std::vector<std::string>& names) {
+int32_t ListSubfolders(const std::filesystem::path& folder, std::vector<std::string>& names,
+                       std::vector<std::string>* namesOnDisk) {
     names.clear();
+    if (namesOnDisk != nullptr) {
+        namesOnDisk->clear();
+    }
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
@@ -43,11 +47,18 @@ int32_t ListSubfolders(const std::filesystem::path& folder, std::vector<std::str
         if (!entry.is_directory(entryError) || entryError) {
             continue;
         }
-        names.push_back(LowerAscii(entry.path().filename().string()));
+        std::string name = entry.path().filename().string();
+        names.push_back(LowerAscii(name));
+        if (namesOnDisk != nullptr) {
+            namesOnDisk->push_back(std::move(name));
+        }
     }
     if (ec) {
         // A listing that broke off half-way would silently skip copies.
         names.clear();
+        if (namesOnDisk != nullptr) {
+            namesOnDisk->clear();
+        }
         return kCannotList;
     }
     return static_cast<int32_t>(names.size());
@@ -86,6 +97,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
     errorCode_ = err::kOk;
     errorDetail_.clear();
     subfolderNames_.clear();
+    namesOnDisk_.clear();
     const std::filesystem::path archivePath = WithoutTrailingSeparators(archivePath_);
     const std::filesystem::path logPath = ArchiveLogPath(archivePath);
     if (archivePath.empty() || !FolderExists(archivePath)) {
@@ -99,7 +111,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
         errorDetail_ = std::move(detail);
     };
 
-    const int32_t count = ListSubfolders(archivePath, subfolderNames_);
+    const int32_t count = ListSubfolders(archivePath, subfolderNames_, &namesOnDisk_);
     if (count < 0) {
         failed(archive::kListingFailed, archive);
         log.Add("; Can't list directory (" + std::string(ErrorText(-count)) + "); " +
@@ -115,7 +127,8 @@ void INIT_CHECK_ARCHIVE_class::Run() {
         if (!IsChecksumName(name)) {
             continue;
         }
-        const std::filesystem::path filePath = archivePath / name / "PAD";
+        const std::filesystem::path subfolder = archivePath / namesOnDisk_[i];
+        const std::filesystem::path filePath = subfolder / "PAD";
         if (!FileExists(filePath)) {
             continue;
         }
@@ -131,7 +144,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
             log.Add("; File-" + position + ": Checksum OK; " + Quoted(file) + " >> " + checksum);
             continue;
         }
-        failed(archive::kInconsistent, (archivePath / name / "").string());
+        failed(archive::kInconsistent, (subfolder / "").string());
         log.Add("; File-" + position + ": " + Quoted(file));
         log.Add("; File checksum:  " + Quoted(checksum));
         log.Add("; Subfolder name: " + Quoted(name));

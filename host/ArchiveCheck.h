@@ -19,9 +19,12 @@ namespace keymill {
 // The subfolders of `folder`, lower-cased, in the order the file system lists
 // them, into `names`; returns their count, or -75 when the folder cannot be
 // listed. Symbolic links are neither counted nor followed, whatever they
-// point to.
+// point to. `namesOnDisk`, when given, receives the same names as they are
+// spelled on disk: file names are case-sensitive here, so a folder named in
+// upper case is only reached through its own spelling.
 [[nodiscard]] int32_t ListSubfolders(const std::filesystem::path& folder,
-                                     std::vector<std::string>& names);
+                                     std::vector<std::string>& names,
+                                     std::vector<std::string>* namesOnDisk = nullptr);
 
 // True for exactly 64 characters, each "0"-"9" or "a"-"f".
 [[nodiscard]] bool IsChecksumName(std::string_view name) noexcept;
@@ -55,6 +58,7 @@ private:
     Status errorCode_ = 0;
     std::string errorDetail_;
     std::vector<std::string> subfolderNames_;
+    std::vector<std::string> namesOnDisk_;
 };
 
 // Checks the archive folder and waits for it, pumping `pump` about every
