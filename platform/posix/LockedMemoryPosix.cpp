@@ -1,0 +1,86 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/LockedMemory.h"
+
+namespace keymill {
+
+namespace {
+
+std::atomic<int> g_failLockCountdown{0};
+std::atomic<int> g_failLockError{0};
+
+std::size_t RoundUpToPages(std::size_t size) {
+    long page = ::sysconf(_SC_PAGESIZE);
+    auto pageSize = static_cast<std::size_t>(page > 0 ? page : 4096);
+    return (size + pageSize - 1) / pageSize * pageSize;
+}
+
+}  // namespace
+
+uint8_t* AllocateBulkMemory(std::size_t size) noexcept {
+    // calloc of a large block comes straight from fresh zero pages.
+    return static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+}
+
+bool FreeBulkMemory(uint8_t* data, std::size_t /*size*/) noexcept {
+    std::free(data);
+    return true;
+}
+
+int MapPrivatePages(std::size_t size, uint8_t*& out) noexcept {
+    out = nullptr;
+    std::size_t length = RoundUpToPages(size == 0 ? 1 : size);
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        return errno;
+    }
+    // Key material must not end up in a core file; a kernel that cannot promise
+    // that does not get the buffer.
+    if (::madvise(p, length, MADV_DONTDUMP) != 0) {
+        int code = errno;
+        ::munmap(p, length);
+        return code;
+    }
+    out = static_cast<uint8_t*>(p);
+    return 0;
+}
+
+int LockPages(uint8_t* data, std::size_t size) noexcept {
+    int countdown = g_failLockCountdown.load();
+    if (countdown > 0) {
+        g_failLockCountdown.store(countdown - 1);
+        if (countdown == 1) {
+            return g_failLockError.load();
+        }
+    }
+    if (::mlock(data, size) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+int UnlockPages(uint8_t* data, std::size_t size) noexcept {
+    if (::munlock(data, size) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+int UnmapPages(uint8_t* data, std::size_t size) noexcept {
+    if (::munmap(data, RoundUpToPages(size == 0 ? 1 : size)) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+void FailLockPagesForTesting(int callNumber, int systemError) noexcept {
+    g_failLockError.store(systemError);
+    g_failLockCountdown.store(callNumber > 0 ? callNumber : 0);
+}
+
+}  // namespace keymill
