@@ -12,5 +12,7 @@ namespace keymill::cli {
 void AddAnalyzeCommand(CLI::App& app, int& exitCode);
 // keymill-cli mix FILE -o OUT [--force]
 void AddMixCommand(CLI::App& app, int& exitCode);
+// keymill-cli sha256 FILE...
+void AddSha256Command(CLI::App& app, int& exitCode);
 
 }  // namespace keymill::cli
