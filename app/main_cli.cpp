@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     keymill::cli::AddAnalyzeCommand(app, exitCode);
     keymill::cli::AddMixCommand(app, exitCode);
+    keymill::cli::AddScrawlCommand(app, exitCode);
     keymill::cli::AddSha256Command(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;

@@ -12,6 +12,8 @@ namespace keymill::cli {
 void AddAnalyzeCommand(CLI::App& app, int& exitCode);
 // keymill-cli mix FILE -o OUT [--force]
 void AddMixCommand(CLI::App& app, int& exitCode);
+// keymill-cli scrawl FILE --size M -o OUT [--force] [--dump-stages]
+void AddScrawlCommand(CLI::App& app, int& exitCode);
 // keymill-cli sha256 FILE...
 void AddSha256Command(CLI::App& app, int& exitCode);
 
