@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     keymill::cli::AddMixCommand(app, exitCode);
     keymill::cli::AddScrawlCommand(app, exitCode);
     keymill::cli::AddSha256Command(app, exitCode);
+    keymill::cli::AddArchiveCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

@@ -16,5 +16,7 @@ void AddMixCommand(CLI::App& app, int& exitCode);
 void AddScrawlCommand(CLI::App& app, int& exitCode);
 // keymill-cli sha256 FILE...
 void AddSha256Command(CLI::App& app, int& exitCode);
+// keymill-cli archive backup FILE --archive DIR | check --archive DIR | log --archive DIR
+void AddArchiveCommand(CLI::App& app, int& exitCode);
 
 }  // namespace keymill::cli

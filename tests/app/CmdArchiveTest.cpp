@@ -1,0 +1,105 @@
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/cli/CmdArchive.h"
+#include "app/cli/Commands.h"
+#include "tests/host/ArchiveTestSupport.h"
+#include "tests/support/SeededBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace keymill::cli {
+namespace {
+
+using test::FixedClock;
+using test::kStamp;
+using test::SeededBytes;
+using test::Sha256Text;
+using test::TempDir;
+using test::WriteBytes;
+
+namespace fs = std::filesystem;
+
+TEST(CmdArchive, ResultLinesForSuccessAndMultiLineDetail) {
+    std::ostringstream ok;
+    PrintArchiveResult(ok, 0, "");
+    EXPECT_EQ(ok.str(), "result=0\nmessage=No Error\ndetail=\n");
+
+    std::ostringstream failed;
+    PrintArchiveResult(failed, 73, "1) \r\n/h/PAD\r\n\r\n2) \r\n/h/archive/x/PAD");
+    EXPECT_EQ(failed.str(),
+              "result=73\nmessage=File comparison failed.\n"
+              "detail=1) \ndetail=/h/PAD\ndetail=\ndetail=2) \ndetail=/h/archive/x/PAD\n");
+}
+
+TEST(CmdArchive, MessagesOfTheResultCodes) {
+    struct Case {
+        Status code;
+        const char* message;
+    } cases[] = {
+        {65, "Can't generate checksum."},     {66, "Can't create folder."},
+        {67, "Can't backup file."},           {68, "Can't list directory."},
+        {69, "Inconsistent folder storage."}, {73, "File comparison failed."},
+        {78, "Can't save file."},             {7, "Out of memory"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ArchiveMessage(c.code), c.message) << c.code;
+    }
+}
+
+TEST(CmdArchive, BackupCheckAndLogThroughTheCommandLine) {
+    TempDir dir;
+    const std::vector<uint8_t> pad = SeededBytes(1, 3000);
+    WriteBytes(dir / "PAD", pad);
+    const std::string archive = (dir / "archive").string();
+
+    auto run = [](std::vector<std::string> args) {
+        CLI::App app;
+        int exitCode = -1;
+        AddArchiveCommand(app, exitCode);
+        std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+        app.parse(args);
+        return exitCode;
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"archive", "backup", (dir / "PAD").string(), "--archive", archive}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "result=0\nmessage=No Error\ndetail=\n");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"archive", "check", "--archive", archive + "/"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "result=0\nmessage=No Error\ndetail=\n");
+
+    // A tampered copy: the check names its folder and fails.
+    const fs::path folder = dir / "archive" / Sha256Text(pad);
+    WriteBytes(folder / "PAD", SeededBytes(2, 3000));
+    std::ostringstream out;
+    EXPECT_EQ(RunArchiveCheck(archive, out, FixedClock()), 1);
+    EXPECT_EQ(out.str(), "result=69\nmessage=Inconsistent folder storage.\ndetail=" +
+                             folder.string() + "/\n");
+
+    std::ostringstream log;
+    std::ostringstream err;
+    EXPECT_EQ(RunArchiveLog(archive, log, err), 0);
+    EXPECT_EQ(err.str(), "");
+    const std::string text = log.str();
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(text.find(kStamp + "; Inconsistency: File checksum and subfolder name are "
+                                 "unequal.\n\n"),
+              std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+}
+
+TEST(CmdArchive, MissingLogIsReported) {
+    TempDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunArchiveLog(dir / "archive", out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), (dir / "archive.log").string() + ": File not found\n");
+}
+
+}  // namespace
+}  // namespace keymill::cli
