@@ -261,8 +261,13 @@ std::string cCOMrecording::ReadLine() {
     if (!IsOpen()) {
         return line;
     }
+    // Characters beyond the limit are dropped up to the line feed, so that an
+    // over-long reply does not shift every later reply by one line. The
+    // dropping is bounded too, in case a device streams without line feeds.
+    constexpr std::size_t kMaxDropped = 64 * 1024;
+    std::size_t dropped = 0;
     auto lastInput = Clock::now();
-    while (line.size() < kMaxLineLength) {
+    while (dropped < kMaxDropped) {
         std::size_t waiting = 0;
         if (line_.BytesWaiting(waiting) != err::kOk) {
             break;
@@ -289,8 +294,13 @@ std::string cCOMrecording::ReadLine() {
         if (byte == 10) {
             break;
         }
-        if (byte != 13) {
+        if (byte == 13) {
+            continue;
+        }
+        if (line.size() < kMaxLineLength) {
             line.push_back(static_cast<char>(byte));
+        } else {
+            ++dropped;
         }
     }
     return line;

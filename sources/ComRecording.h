@@ -101,9 +101,10 @@ public:
     int32_t SendLine(std::string_view text);
     // The text alone; returns the number of bytes written (0 when closed).
     int32_t SendRaw(std::string_view text);
-    // One reply line without CR and LF, at most kMaxLineLength characters; what
-    // has arrived when no byte comes for the channel time-out. Bytes are kept as
-    // they came (8-bit characters, not UTF-8).
+    // One reply line without CR and LF, cut to kMaxLineLength characters (the
+    // rest of a longer line is dropped); what has arrived when no byte comes for
+    // the channel time-out. Bytes are kept as they came (8-bit characters, not
+    // UTF-8).
     [[nodiscard]] std::string ReadLine();
     // All bytes waiting now, without waiting for more.
     [[nodiscard]] std::string ReadPending();

@@ -23,6 +23,7 @@
 #include <tuple>
 
 #include "platform/SerialPort.h"
+#include "platform/posix/SerialLineFlags.h"
 #include "platform/SystemError.h"
 
 namespace keymill {
@@ -79,6 +80,69 @@ bool LockDevice(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 }  // namespace
 
+namespace posix {
+
+bool EncodeLineSettings(const SerialLineSettings& s, LineFlags& f) {
+    if (s.baud == 0 || s.dataBits < 5 || s.dataBits > 8) {
+        return false;
+    }
+    f.cflag &= ~static_cast<uint32_t>(CBAUD | (CBAUD << IBSHIFT));
+    f.cflag |= BOTHER | (BOTHER << IBSHIFT);
+    f.ispeed = s.baud;
+    f.ospeed = s.baud;
+
+    static constexpr uint32_t kSizes[] = {CS5, CS6, CS7, CS8};
+    f.cflag &= ~static_cast<uint32_t>(CSIZE);
+    f.cflag |= kSizes[s.dataBits - 5];
+
+    f.cflag &= ~static_cast<uint32_t>(PARENB | PARODD | CMSPAR);
+    f.iflag &= ~static_cast<uint32_t>(INPCK);
+    if (s.parityEnabled && s.parity != SerialParity::kNone) {
+        f.cflag |= PARENB;
+        f.iflag |= INPCK;
+        switch (s.parity) {
+            case SerialParity::kOdd: f.cflag |= PARODD; break;
+            case SerialParity::kEven: break;
+            // Stick parity: with CMSPAR, PARODD selects mark, its absence space.
+            case SerialParity::kMark: f.cflag |= CMSPAR | PARODD; break;
+            case SerialParity::kSpace: f.cflag |= CMSPAR; break;
+            case SerialParity::kNone: break;
+        }
+    }
+
+    // The line discipline has no one-and-a-half stop bits; two is the nearest
+    // a receiver set to 1.5 still accepts.
+    if (s.stopBits == SerialStopBits::kOne) {
+        f.cflag &= ~static_cast<uint32_t>(CSTOPB);
+    } else {
+        f.cflag |= CSTOPB;
+    }
+    return true;
+}
+
+SerialLineSettings DecodeLineSettings(const LineFlags& f) {
+    SerialLineSettings s;
+    s.baud = f.ospeed;
+    switch (f.cflag & CSIZE) {
+        case CS5: s.dataBits = 5; break;
+        case CS6: s.dataBits = 6; break;
+        case CS7: s.dataBits = 7; break;
+        default: s.dataBits = 8; break;
+    }
+    s.parityEnabled = (f.cflag & PARENB) != 0;
+    if (!s.parityEnabled) {
+        s.parity = SerialParity::kNone;
+    } else if ((f.cflag & CMSPAR) != 0) {
+        s.parity = (f.cflag & PARODD) != 0 ? SerialParity::kMark : SerialParity::kSpace;
+    } else {
+        s.parity = (f.cflag & PARODD) != 0 ? SerialParity::kOdd : SerialParity::kEven;
+    }
+    s.stopBits = (f.cflag & CSTOPB) != 0 ? SerialStopBits::kTwo : SerialStopBits::kOne;
+    return s;
+}
+
+}  // namespace posix
+
 SerialPort::~SerialPort() {
     if (handle_ >= 0) {
         (void)Close();
@@ -130,44 +194,18 @@ Status SerialPort::Configure(const SerialLineSettings& s) {
     if (handle_ < 0) {
         return err::kBadFileNameOrNumber;
     }
-    if (s.baud == 0 || s.dataBits < 5 || s.dataBits > 8) {
-        return err::kCommError;
-    }
     struct termios2 t {};
     if (ioctl(handle_, TCGETS2, &t) != 0) {
         return err::kCommError;
     }
-    t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
-    t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
-    t.c_ispeed = s.baud;
-    t.c_ospeed = s.baud;
-
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
-    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    t.c_cflag |= kSizes[s.dataBits - 5];
-
-    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
-    t.c_iflag &= ~static_cast<tcflag_t>(INPCK);
-    if (s.parityEnabled && s.parity != SerialParity::kNone) {
-        t.c_cflag |= PARENB;
-        t.c_iflag |= INPCK;
-        switch (s.parity) {
-            case SerialParity::kOdd: t.c_cflag |= PARODD; break;
-            case SerialParity::kEven: break;
-            // Stick parity: with CMSPAR, PARODD selects mark, its absence space.
-            case SerialParity::kMark: t.c_cflag |= CMSPAR | PARODD; break;
-            case SerialParity::kSpace: t.c_cflag |= CMSPAR; break;
-            case SerialParity::kNone: break;
-        }
+    posix::LineFlags flags{t.c_cflag, t.c_iflag, t.c_ispeed, t.c_ospeed};
+    if (!posix::EncodeLineSettings(s, flags)) {
+        return err::kCommError;
     }
-
-    // The line discipline has no one-and-a-half stop bits; two is the nearest
-    // a receiver set to 1.5 still accepts.
-    if (s.stopBits == SerialStopBits::kOne) {
-        t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
-    } else {
-        t.c_cflag |= CSTOPB;
-    }
+    t.c_cflag = flags.cflag;
+    t.c_iflag = flags.iflag;
+    t.c_ispeed = flags.ispeed;
+    t.c_ospeed = flags.ospeed;
     if (ioctl(handle_, TCSETS2, &t) != 0) {
         return err::kCommError;
     }
@@ -182,22 +220,7 @@ Status SerialPort::CurrentSettings(SerialLineSettings& s) const {
     if (ioctl(handle_, TCGETS2, &t) != 0) {
         return err::kCommError;
     }
-    s.baud = t.c_ospeed;
-    switch (t.c_cflag & CSIZE) {
-        case CS5: s.dataBits = 5; break;
-        case CS6: s.dataBits = 6; break;
-        case CS7: s.dataBits = 7; break;
-        default: s.dataBits = 8; break;
-    }
-    s.parityEnabled = (t.c_cflag & PARENB) != 0;
-    if (!s.parityEnabled) {
-        s.parity = SerialParity::kNone;
-    } else if ((t.c_cflag & CMSPAR) != 0) {
-        s.parity = (t.c_cflag & PARODD) != 0 ? SerialParity::kMark : SerialParity::kSpace;
-    } else {
-        s.parity = (t.c_cflag & PARODD) != 0 ? SerialParity::kOdd : SerialParity::kEven;
-    }
-    s.stopBits = (t.c_cflag & CSTOPB) != 0 ? SerialStopBits::kTwo : SerialStopBits::kOne;
+    s = posix::DecodeLineSettings({t.c_cflag, t.c_iflag, t.c_ispeed, t.c_ospeed});
     return err::kOk;
 }
 
