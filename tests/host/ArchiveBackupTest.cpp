@@ -180,7 +180,8 @@ TEST(BackupPadFile, TamperedCopyFailsTheComparison) {
     WriteBytes(host.copy(), tampered);
 
     EXPECT_EQ(host.Backup(detail), archive::kComparisonFailed);
-    EXPECT_EQ(detail, "1) \r\n" + host.padPath().string() + "\r\n\r\n2) \r\n" + host.copy().string());
+    EXPECT_EQ(detail,
+              "1) \r\n" + host.padPath().string() + "\r\n\r\n2) \r\n" + host.copy().string());
     EXPECT_EQ(ReadBytes(host.copy()), tampered);  // the archive is never repaired silently
     std::vector<std::string> lines = LogLines(host.log());
     ASSERT_GE(lines.size(), 4u);
