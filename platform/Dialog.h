@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,6 +103,15 @@ struct MenuItem {
 struct FileFilter {
     std::string caption;
     std::string patterns;
+};
+
+// The entry of a new passphrase: typed twice, shown masked.
+struct PassphrasePrompt {
+    std::string caption;
+    std::string heading;       // what the user is asked to do
+    std::string entryLabel;    // label of the first field
+    std::string confirmLabel;  // label of the confirmation field
+    int maxLength = 64;        // characters the fields accept
 };
 
 struct FileOpenRequest {
@@ -195,6 +205,22 @@ public:
                                         std::filesystem::path& chosen) = 0;
     // Opens `folder` in the desktop's file manager; 0 when it was started.
     [[nodiscard]] virtual Status OpenFolder(const std::filesystem::path& folder) = 0;
+    // Asks for a new passphrase twice; false when the user cancelled. The caller
+    // validates the two entries and wipes them after use.
+    [[nodiscard]] virtual bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
+                                             std::string& confirmation) {
+        (void)prompt;
+        (void)entry;
+        (void)confirmation;
+        return false;
+    }
+    // Restores the window if minimised and brings it to the front (a second
+    // start of the program asks for this).
+    virtual void BringToFront() {}
+    // A check the backend's event loop runs about every 250 ms while the dialog
+    // is shown (the single-instance request is polled this way). Backends
+    // without an event loop of their own may ignore it.
+    virtual void SetBackgroundCheck(std::function<void()> check) { (void)check; }
 
     // --- timers, events, cursor -------------------------------------------
 

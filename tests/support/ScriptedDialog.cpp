@@ -179,6 +179,22 @@ Status ScriptedDialog::OpenFolder(const std::filesystem::path& folder) {
     return err::kOk;
 }
 
+bool ScriptedDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
+                                   std::string& confirmation) {
+    passphrasePrompts.push_back(prompt);
+    if (passphraseAnswers.empty()) {
+        return false;
+    }
+    auto answer = passphraseAnswers.front();
+    passphraseAnswers.pop_front();
+    if (!answer) {
+        return false;
+    }
+    entry = answer->first;
+    confirmation = answer->second;
+    return true;
+}
+
 void ScriptedDialog::Pump() {
     ++pumps;
     if (auto it = atPump.find(pumps); it != atPump.end()) {

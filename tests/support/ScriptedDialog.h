@@ -46,6 +46,9 @@ public:
     std::deque<int32_t> menuAnswers;
     // Answers for file-open dialogs; nullopt cancels; when empty: cancel.
     std::deque<std::optional<std::filesystem::path>> fileAnswers;
+    // Answers for passphrase prompts: entry and confirmation; nullopt cancels;
+    // when empty: cancel.
+    std::deque<std::optional<std::pair<std::string, std::string>>> passphraseAnswers;
     // The user's actions, run one after the other by RunModal. After each step the
     // armed timers fire, as an event loop would let them.
     std::vector<std::function<void()>> script;
@@ -61,6 +64,8 @@ public:
     std::vector<std::vector<MenuItem>> menus;
     std::vector<FileOpenRequest> fileRequests;
     std::vector<std::filesystem::path> openedFolders;
+    std::vector<PassphrasePrompt> passphrasePrompts;
+    int broughtToFront = 0;
     std::map<ControlId, Control> controls;
     long pumps = 0;
     bool waitCursor = false;
@@ -117,6 +122,9 @@ public:
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;
     [[nodiscard]] Status OpenFolder(const std::filesystem::path& folder) override;
+    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
+                                     std::string& confirmation) override;
+    void BringToFront() override { ++broughtToFront; }
     void SetTimer(int32_t timerId, std::chrono::milliseconds) override { timers_[timerId] = true; }
     void KillTimer(int32_t timerId) override { timers_.erase(timerId); }
     void Pump() override;
