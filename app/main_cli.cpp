@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     keymill::cli::AddScrawlCommand(app, exitCode);
     keymill::cli::AddSha256Command(app, exitCode);
     keymill::cli::AddArchiveCommand(app, exitCode);
+    keymill::cli::AddRecordCommand(app, exitCode);
+    keymill::cli::AddCheckFileCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

@@ -18,5 +18,9 @@ void AddScrawlCommand(CLI::App& app, int& exitCode);
 void AddSha256Command(CLI::App& app, int& exitCode);
 // keymill-cli archive backup FILE --archive DIR | check --archive DIR | log --archive DIR
 void AddArchiveCommand(CLI::App& app, int& exitCode);
+// keymill-cli record --seconds N -o OUT.wav [--force]
+void AddRecordCommand(CLI::App& app, int& exitCode);
+// keymill-cli check-file FILE --size M
+void AddCheckFileCommand(CLI::App& app, int& exitCode);
 
 }  // namespace keymill::cli
