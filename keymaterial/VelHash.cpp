@@ -31,7 +31,8 @@ uint8_t Fold(uint32_t acc) noexcept {
 }
 
 int32_t FloorPercent(int32_t n, float factor) noexcept {
-    return static_cast<int32_t>(std::floor(static_cast<double>(n) * static_cast<double>(factor) / 100.0));
+    return static_cast<int32_t>(
+        std::floor(static_cast<double>(n) * static_cast<double>(factor) / 100.0));
 }
 
 // Bytes produced per step of a pass. A step first computes all its bytes from
@@ -122,8 +123,7 @@ cVelHash::Distances cVelHash::DistancesFor(int32_t n) noexcept {
     return dist;
 }
 
-bool cVelHash::ReadsStayInside(int32_t n,
-                               std::span<const uint8_t, kDigestLength> digest) noexcept {
+bool cVelHash::ReadsStayInside(int32_t n, std::span<const uint8_t, kDigestLength> digest) noexcept {
     if (n < 1) {
         return false;
     }

@@ -46,8 +46,8 @@ public:
     // Whether every read of the mixing passes stays inside 0..n-1 for this
     // digest. It holds for all n >= 65536 and every digest; MixingPad still
     // checks before it touches the buffer.
-    [[nodiscard]] static bool ReadsStayInside(int32_t n,
-                                              std::span<const uint8_t, kDigestLength> digest) noexcept;
+    [[nodiscard]] static bool ReadsStayInside(
+        int32_t n, std::span<const uint8_t, kDigestLength> digest) noexcept;
 
 private:
     // Holds the buffer's own digest while MixingPad runs; wiped afterwards.

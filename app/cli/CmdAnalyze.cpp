@@ -69,7 +69,8 @@ int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostrea
 }
 
 void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
-    CLI::App* cmd = app.add_subcommand("analyze", "Statistics and verdicts for the bytes of a file");
+    CLI::App* cmd =
+        app.add_subcommand("analyze", "Statistics and verdicts for the bytes of a file");
     auto file = std::make_shared<std::string>();
     cmd->add_option("FILE", *file, "File to analyse")->required();
     cmd->callback([file, &exitCode] { exitCode = RunAnalyze(*file, std::cout, std::cerr); });

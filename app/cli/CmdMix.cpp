@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/cli/CliSupport.h"
-#include "app/cli/Commands.h"
 #include "app/cli/CmdAnalyze.h"
+#include "app/cli/Commands.h"
 #include "keymaterial/VelHash.h"
 #include "platform/SecureBuffer.h"
 

@@ -102,7 +102,8 @@ TEST(CmdMix, FailuresLeaveNoOutput) {
     };
     const Case cases[] = {
         {dir / "missing", dir / "out", "File not found\n"},
-        {dir / "huge", dir / "out", "The file is larger than 2147483647 bytes and cannot be mixed.\n"},
+        {dir / "huge", dir / "out",
+         "The file is larger than 2147483647 bytes and cannot be mixed.\n"},
         {dir / "in", dir / "no" / "such" / "out", "File not found\n"},
         {dir / "in", dir / "in" / "out", "Path not found\n"},
     };
