@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     keymill::cli::AddArchiveCommand(app, exitCode);
     keymill::cli::AddRecordCommand(app, exitCode);
     keymill::cli::AddCheckFileCommand(app, exitCode);
+    keymill::cli::AddPadIdCommand(app, exitCode);
+    keymill::cli::AddCheckValueCommand(app, exitCode);
+    keymill::cli::AddPhrCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

@@ -23,4 +23,11 @@ void AddRecordCommand(CLI::App& app, int& exitCode);
 // keymill-cli check-file FILE --size M
 void AddCheckFileCommand(CLI::App& app, int& exitCode);
 
+// keymill-cli pad-id PAD
+void AddPadIdCommand(CLI::App& app, int& exitCode);
+// keymill-cli check-value PAD   (passphrase on standard input)
+void AddCheckValueCommand(CLI::App& app, int& exitCode);
+// keymill-cli phr FILE
+void AddPhrCommand(CLI::App& app, int& exitCode);
+
 }  // namespace keymill::cli

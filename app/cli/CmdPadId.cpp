@@ -1,0 +1,65 @@
+#include "app/cli/CmdPadId.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "app/cli/CliSupport.h"
+#include "app/cli/Commands.h"
+#include "platform/SystemError.h"
+
+namespace keymill::cli {
+
+std::string LowerHex(std::span<const uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0x0F];
+    }
+    return text;
+}
+
+int LoadPadForCommand(C_VEL_SC_ENGINE& engine, const std::filesystem::path& pad, PadId& id,
+                      std::ostream& err) {
+    if (engine.AllocateWorkingMemory() != 1) {
+        const int32_t code = engine.LastError();
+        return ReportFailure(err, code == 1 ? err::kOutOfMemory : StatusFromSystemError(code));
+    }
+    switch (engine.LoadPad(pad, id)) {
+        case C_VEL_SC_ENGINE::kLoaded:
+            return 0;
+        case C_VEL_SC_ENGINE::kNoSuchFile:
+            err << ErrorText(err::kFileNotFound) << ": " << pad.string() << '\n';
+            return 1;
+        case C_VEL_SC_ENGINE::kTooShort:
+            err << "Can't load file. The file is shorter than " << C_VEL_SC_ENGINE::kPadSize
+                << " bytes: " << pad.string() << '\n';
+            return 1;
+        default:
+            err << "Can't load file. The file cannot be opened or read: " << pad.string() << '\n';
+            return 1;
+    }
+}
+
+int RunPadId(const std::filesystem::path& pad, std::ostream& out, std::ostream& err) {
+    C_VEL_SC_ENGINE engine;
+    PadId id{};
+    if (int code = LoadPadForCommand(engine, pad, id, err); code != 0) {
+        return code;
+    }
+    out << LowerHex(id) << '\n';
+    out.flush();
+    return 0;
+}
+
+void AddPadIdCommand(CLI::App& app, int& exitCode) {
+    CLI::App* cmd = app.add_subcommand("pad-id", "The PAD identifier of a PAD file, in hex");
+    auto pad = std::make_shared<std::string>();
+    cmd->add_option("PAD", *pad, "PAD file")->required();
+    cmd->callback([pad, &exitCode] { exitCode = RunPadId(*pad, std::cout, std::cerr); });
+}
+
+}  // namespace keymill::cli

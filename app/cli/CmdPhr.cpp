@@ -1,0 +1,51 @@
+#include "app/cli/CmdPhr.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/cli/CmdPadId.h"
+#include "app/cli/Commands.h"
+#include "host/VelPhrFile.h"
+
+namespace keymill::cli {
+
+int RunPhr(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+    C_VEL_PHRFILE phr;
+    phr.SetPath(file);
+    const Status s = phr.Load();
+    out << "status=" << s << '\n';
+    if (s == err::kOk) {
+        out << "format=" << static_cast<int>(phr.Format()) << '\n';
+        out << "padId=" << LowerHex(phr.StoredPadId()) << '\n';
+        for (int e = 0; e < C_VEL_PHRFILE::kEntryCount; ++e) {
+            if (phr.EntryUsed(e)) {
+                out << static_cast<char>(C_VEL_PHRFILE::kFirstLetter + e) << '='
+                    << LowerHex(phr.EntryValue(e)) << '\n';
+            }
+        }
+    }
+    out.flush();
+    if (s == err::kOk) {
+        return 0;
+    }
+    if (s < 0) {
+        err << "The file contains incorrect entries: " << file.string() << '\n';
+    } else {
+        std::string_view text = ErrorText(s);
+        err << (text.empty() ? "Error " + std::to_string(s) : std::string(text)) << ": "
+            << file.string() << '\n';
+    }
+    return 1;
+}
+
+void AddPhrCommand(CLI::App& app, int& exitCode) {
+    CLI::App* cmd = app.add_subcommand("phr", "What a passphrase file (vel.phr) holds");
+    auto file = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "Passphrase file")->required();
+    cmd->callback([file, &exitCode] { exitCode = RunPhr(*file, std::cout, std::cerr); });
+}
+
+}  // namespace keymill::cli
