@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     keymill::cli::AddPadIdCommand(app, exitCode);
     keymill::cli::AddCheckValueCommand(app, exitCode);
     keymill::cli::AddPhrCommand(app, exitCode);
+    keymill::cli::AddPortsCommand(app, exitCode);
+    keymill::cli::AddAcquireCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

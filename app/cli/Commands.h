@@ -29,5 +29,10 @@ void AddPadIdCommand(CLI::App& app, int& exitCode);
 void AddCheckValueCommand(CLI::App& app, int& exitCode);
 // keymill-cli phr FILE
 void AddPhrCommand(CLI::App& app, int& exitCode);
+// keymill-cli ports
+void AddPortsCommand(CLI::App& app, int& exitCode);
+// keymill-cli acquire --port P [--baud B --data-bits D --parity P --stop-bits S] --size N -o OUT
+// [--force], or acquire --sound --size N -o OUT [--force]
+void AddAcquireCommand(CLI::App& app, int& exitCode);
 
 }  // namespace keymill::cli
