@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     keymill::cli::AddPhrCommand(app, exitCode);
     keymill::cli::AddPortsCommand(app, exitCode);
     keymill::cli::AddAcquireCommand(app, exitCode);
+    keymill::cli::AddVersionInfoCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

@@ -34,5 +34,7 @@ void AddPortsCommand(CLI::App& app, int& exitCode);
 // keymill-cli acquire --port P [--baud B --data-bits D --parity P --stop-bits S] --size N -o OUT
 // [--force], or acquire --sound --size N -o OUT [--force]
 void AddAcquireCommand(CLI::App& app, int& exitCode);
+// keymill-cli version-info FILE [--language XXXX]
+void AddVersionInfoCommand(CLI::App& app, int& exitCode);
 
 }  // namespace keymill::cli
