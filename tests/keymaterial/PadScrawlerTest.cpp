@@ -365,6 +365,12 @@ TEST_F(ScrawlerTest, LifecycleFlagsAndProgress) {
     EXPECT_EQ(display.shown.size(), 2 * expectedShown.size());
 }
 
+TEST(ProgressDisplay, PercentLabelText) {
+    EXPECT_EQ(PercentText(0), "0%");
+    EXPECT_EQ(PercentText(32), "32%");
+    EXPECT_EQ(PercentText(100), "100%");
+}
+
 TEST_F(ScrawlerTest, ProcessTwiceMixesOnce) {
     WriteBytes(dir_ / "in.bin", SeededBytes(4, 3000));
     std::vector<uint8_t> once = ScrawlFile(dir_ / "in.bin");
