@@ -306,6 +306,14 @@ std::string cCOMrecording::ReadLine() {
     return line;
 }
 
+bool cCOMrecording::WaitForInput(std::chrono::milliseconds limit) {
+    if (!IsOpen()) {
+        std::this_thread::sleep_for(limit);
+        return false;
+    }
+    return line_.WaitForInput(limit);
+}
+
 std::string cCOMrecording::ReadPending() {
     std::string bytes;
     if (!IsOpen()) {
@@ -445,8 +453,13 @@ void ReceiveLoop(cCOMrecording& generator, Dialog& dialog, const std::function<v
             }
         } else {
             // Nothing (or a read error, e.g. an unplugged adapter): wait rather
-            // than spin, and let the silence count towards the time-out.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // than spin, and let the silence count towards the time-out. The
+            // wait ends early when bytes arrive, so a fast line is not held up.
+            if (n == 0) {
+                (void)generator.WaitForInput(std::chrono::milliseconds(100));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             if (Clock::now() - tData > std::chrono::seconds(5)) {
                 generator.SetTimedOut(1);
             }

@@ -106,6 +106,8 @@ public:
     // the channel time-out. Bytes are kept as they came (8-bit characters, not
     // UTF-8).
     [[nodiscard]] std::string ReadLine();
+    // Waits until bytes arrive or `limit` has passed; true when bytes wait.
+    bool WaitForInput(std::chrono::milliseconds limit);
     // All bytes waiting now, without waiting for more.
     [[nodiscard]] std::string ReadPending();
     // Switches off every kind of flow control of the open port.

@@ -91,6 +91,16 @@ void GeneratorSim::Stop() {
     }
 }
 
+void GeneratorSim::Unplug() {
+    Stop();
+    for (int* fd : {&master_, &slaveKeeper_}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    }
+}
+
 void GeneratorSim::Serve(const std::atomic<bool>& quit) {
     activeQuit_ = &quit;
     std::vector<uint8_t> in(4096);

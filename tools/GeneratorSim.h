@@ -66,6 +66,9 @@ public:
     // Serves on its own thread until Stop (or destruction).
     void Start();
     void Stop();
+    // Stops serving and closes the terminal's master side, as if the device
+    // had been unplugged: the client's line hangs up.
+    void Unplug();
     // Serves on the calling thread until `quit` becomes true.
     void Serve(const std::atomic<bool>& quit);
 

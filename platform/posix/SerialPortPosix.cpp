@@ -291,9 +291,10 @@ bool SerialPort::WaitForInput(std::chrono::milliseconds limit) const {
         return true;
     }
     if (r > 0) {
-        // Hang-up or error with nothing to read: poll would report it again at
-        // once, so pause a little instead of letting a caller spin.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Hang-up or error with nothing to read (an unplugged adapter): poll
+        // would report it again at once and no byte can come, so the caller
+        // waits out its time instead of spinning.
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
     }
     return false;
 }

@@ -409,6 +409,26 @@ TEST(ComRecordingReceiveTest, StopRequestEndsAStreamThatHasDied) {
     EXPECT_EQ(link.gen.Percent(), 3);
 }
 
+TEST(ComRecordingReceiveTest, UnpluggedDeviceCanBeCancelled) {
+    GeneratorSimConfig config;
+    config.bytesPerSecond = 25600;
+    Link link(config, 100000);
+    ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
+    long unpluggedAt = 0;
+    link.dialog.onEveryPump = [&] {
+        if (unpluggedAt == 0 && link.gen.ReceivedCount() > 1000) {
+            link.sim.Unplug();
+            unpluggedAt = link.dialog.pumps;
+        } else if (unpluggedAt != 0 && link.dialog.pumps == unpluggedAt + 5) {
+            link.gen.SetStopRequest(1);
+        }
+    };
+    link.Transfer();
+    EXPECT_EQ(link.gen.Stopped(), 1);
+    EXPECT_LT(link.gen.ReceivedCount(), 100000);
+    EXPECT_FALSE(link.gen.IsOpen());
+}
+
 TEST(ComRecordingReceiveTest, WriteResultOnlyAfterACompleteTransfer) {
     test::TempDir dir;
     const auto out = dir / "raw.bin";
