@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/cli/CliSupport.h"
+#include "app/cli/CmdRecord.h"
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
 #include "platform/File.h"
@@ -212,10 +213,7 @@ int RunAcquire(const AcquireOptions& options, std::ostream& err) {
         return ReportFailure(err, err::kFileExists);
     }
     if (options.sound) {
-        // >>> The sound-card branch: record options.size bytes of noise into
-        // >>> options.output (honouring options.force) and return its exit code.
-        err << "Recording from the sound card is not available in this build.\n";
-        return 1;
+        return AcquireFromSoundCard(options.size, options.output, options.force, err);
     }
     return AcquireFromGenerator(options, err);
 }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/SystemError.h"
+#include "platform/Terminal.h"
 #include "sources/BitRecorder.h"
 
 namespace keymill::cli {
@@ -66,6 +68,19 @@ void DrawBar(std::ostream& out, int32_t percent) {
     out << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
         << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << percent << "%"
         << std::flush;
+}
+
+constexpr char kInterrupted[] = "Interrupted; no file was written.";
+
+int ReportStartFailure(std::ostream& err, Status reason) {
+    err << "The recording could not be started.\n"
+        << "System error: " << ErrorText(reason) << '\n';
+    return 1;
+}
+
+// The bar goes only to a person watching standard error, never into a log.
+std::ostream* ProgressStream(std::ostream& err) {
+    return &err == &std::cerr && IsTerminal(StandardStream::kError) ? &err : nullptr;
 }
 
 }  // namespace
@@ -133,9 +148,7 @@ int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, 
     recorder.SetTarget(bytes.span());
     recorder.SetRequestedCount(static_cast<int32_t>(count));
     if (!recorder.Start()) {
-        err << "The recording could not be started.\n"
-            << "System error: " << ErrorText(recorder.StartError()) << '\n';
-        return 1;
+        return ReportStartFailure(err, recorder.StartError());
     }
     const std::filesystem::path temp = TemporaryBeside(output);
     if (Status s = recorder.CreateCaptureFile(temp); s != err::kOk) {
@@ -146,8 +159,7 @@ int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, 
     bytes.Release();
     if (run.cancelled) {
         (void)RemoveFile(temp);
-        err << "The recording was cancelled; no file was written.\n";
-        return 1;
+        return ReportFailure(err, err::kOk, kInterrupted);
     }
     if (run.status != err::kOk) {
         (void)RemoveFile(temp);
@@ -158,6 +170,45 @@ int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, 
         return ReportFailure(err, s);
     }
     return 0;
+}
+
+int RunSoundAcquire(int64_t size, const std::filesystem::path& output, bool force,
+                    std::ostream& err, const std::function<bool()>& cancelled,
+                    std::ostream* progress) {
+    if (size < 1 || size > std::numeric_limits<int32_t>::max()) {
+        err << "The size must be between 1 and " << std::numeric_limits<int32_t>::max()
+            << " bytes.\n";
+        return 1;
+    }
+    SecureBuffer bytes;
+    if (Status s = bytes.Resize(static_cast<std::size_t>(size)); s != err::kOk) {
+        return ReportFailure(err, s);
+    }
+    cBITrecorder recorder;
+    recorder.SetTarget(bytes.span());
+    recorder.SetRequestedCount(static_cast<int32_t>(size));
+    if (!recorder.Start()) {
+        return ReportStartFailure(err, recorder.StartError());
+    }
+    const SoundRecording run = RecordUntilDone(recorder, cancelled, progress);
+    if (run.cancelled) {
+        return ReportFailure(err, err::kOk, kInterrupted);
+    }
+    if (run.status != err::kOk) {
+        return ReportFailure(err, run.status);
+    }
+    if (Status s = recorder.WriteResult(output, force); s != err::kOk) {
+        return ReportFailure(err, s);
+    }
+    err << size << " bytes written to " << output.string() << '\n';
+    return 0;
+}
+
+int AcquireFromSoundCard(int64_t size, const std::filesystem::path& output, bool force,
+                         std::ostream& err) {
+    InterruptCatcher interrupts;
+    return RunSoundAcquire(size, output, force, err, &InterruptCatcher::Caught,
+                           ProgressStream(err));
 }
 
 void AddRecordCommand(CLI::App& app, int& exitCode) {
@@ -175,7 +226,7 @@ void AddRecordCommand(CLI::App& app, int& exitCode) {
     cmd->callback([options, &exitCode] {
         InterruptCatcher interrupts;
         exitCode = RunRecord(options->seconds, options->output, options->force, std::cerr,
-                             &InterruptCatcher::Caught, nullptr);
+                             &InterruptCatcher::Caught, ProgressStream(std::cerr));
     });
 }
 

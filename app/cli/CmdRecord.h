@@ -49,4 +49,16 @@ SoundRecording RecordUntilDone(cBITrecorder& recorder, const std::function<bool(
 int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, std::ostream& err,
               const std::function<bool()>& cancelled = {}, std::ostream* progress = nullptr);
 
+// Records `size` raw random bytes from the sound card and writes them as
+// `output` (replacing it only with `force`), whole or not at all. Returns 0,
+// or 1 after a message on `err`. The caller has checked size and output.
+int RunSoundAcquire(int64_t size, const std::filesystem::path& output, bool force,
+                    std::ostream& err, const std::function<bool()>& cancelled = {},
+                    std::ostream* progress = nullptr);
+
+// keymill-cli acquire --sound: RunSoundAcquire with Ctrl-C caught and a
+// progress bar on `err` when it is the standard error stream and a terminal.
+int AcquireFromSoundCard(int64_t size, const std::filesystem::path& output, bool force,
+                         std::ostream& err);
+
 }  // namespace keymill::cli

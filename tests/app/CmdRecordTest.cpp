@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/sources/AlsaTestHome.h"
+#include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill::cli {
@@ -71,7 +72,7 @@ TEST(CmdRecord, FailuresLeaveNoFile) {
     {
         std::ostringstream err;
         EXPECT_EQ(RunRecord(5, dir / "b.wav", false, err, [] { return true; }), 1);
-        EXPECT_NE(err.str().find("cancelled"), std::string::npos);
+        EXPECT_EQ(err.str(), "Interrupted; no file was written.\n");
     }
     {
         std::ostringstream err;
@@ -83,6 +84,37 @@ TEST(CmdRecord, FailuresLeaveNoFile) {
         EXPECT_EQ(RunRecord(seconds, dir / "d.wav", false, err), 1);
     }
     EXPECT_TRUE(test::ListNames(dir.path()).empty());
+}
+
+TEST(CmdAcquireSound, WritesTheRecordedBytesWholeOrNotAtAll) {
+    const std::vector<uint8_t> want = test::SeededBytes(31, 2756 + 1000);
+    test::AlsaTestHome home(test::NoiseSpelling(want));
+    test::TempDir dir;
+    const auto out = dir / "raw.bin";
+    {
+        std::ostringstream err;
+        ASSERT_EQ(RunSoundAcquire(static_cast<int64_t>(want.size()), out, false, err), 0) << err.str();
+        EXPECT_EQ(test::ReadBytes(out), want);
+        EXPECT_EQ(err.str(), "3756 bytes written to " + out.string() + "\n");
+    }
+    {
+        std::ostringstream err;
+        EXPECT_EQ(RunSoundAcquire(10, out, false, err), 1);
+        EXPECT_EQ(err.str(), "File already exists\n");
+        EXPECT_EQ(test::ReadBytes(out), want);
+    }
+    {
+        std::ostringstream err;
+        EXPECT_EQ(RunSoundAcquire(10, dir / "x.bin", false, err, [] { return true; }), 1);
+        EXPECT_EQ(err.str(), "Interrupted; no file was written.\n");
+    }
+    {
+        auto missing = test::AlsaTestHome::MissingDevice();
+        std::ostringstream err;
+        EXPECT_EQ(RunSoundAcquire(10, dir / "y.bin", false, err), 1);
+        EXPECT_EQ(err.str(), "The recording could not be started.\nSystem error: Device unavailable\n");
+    }
+    EXPECT_EQ(test::ListNames(dir.path()), std::vector<std::string>{"raw.bin"});
 }
 
 }  // namespace

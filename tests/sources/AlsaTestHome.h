@@ -15,6 +15,27 @@
 
 namespace keymill::test {
 
+// Samples whose least significant bits spell `bytes` (eight samples a byte,
+// most significant bit first), after one second of samples whose bytes would
+// all be 0xFF. Each one-second buffer has two spare samples at its end.
+inline std::vector<int16_t> NoiseSpelling(const std::vector<uint8_t>& bytes) {
+    std::vector<int16_t> samples(22050, 0x0101);
+    std::size_t inBuffer = 0;
+    for (uint8_t b : bytes) {
+        for (int bit = 7; bit >= 0; --bit) {
+            samples.push_back(static_cast<int16_t>(((samples.size() * 977u) & 0x3FFEu) |
+                                                   ((b >> bit) & 1u)));
+        }
+        inBuffer += 8;
+        if (inBuffer == 22048) {
+            samples.push_back(1);
+            samples.push_back(1);
+            inBuffer = 0;
+        }
+    }
+    return samples;
+}
+
 class AlsaTestHome {
 public:
     // The default device plays `noise`, then silence.

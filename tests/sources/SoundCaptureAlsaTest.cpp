@@ -14,26 +14,7 @@
 namespace keymill {
 namespace {
 
-// Samples whose least significant bits spell `bytes` (eight samples a byte,
-// most significant bit first), after one second of samples whose bytes would
-// all be 0xFF. Each one-second buffer has two spare samples at its end.
-std::vector<int16_t> NoiseSpelling(const std::vector<uint8_t>& bytes) {
-    std::vector<int16_t> samples(22050, 0x0101);
-    std::size_t inBuffer = 0;
-    for (uint8_t b : bytes) {
-        for (int bit = 7; bit >= 0; --bit) {
-            samples.push_back(static_cast<int16_t>(((samples.size() * 977u) & 0x3FFEu) |
-                                                   ((b >> bit) & 1u)));
-        }
-        inBuffer += 8;
-        if (inBuffer == 22048) {
-            samples.push_back(1);
-            samples.push_back(1);
-            inBuffer = 0;
-        }
-    }
-    return samples;
-}
+using test::NoiseSpelling;
 
 TEST(SoundCaptureAlsa, RecordsTheDefaultDevicesSamplesInOrder) {
     const std::vector<uint8_t> want = test::SeededBytes(2303, 3 * 2756 + 500);
