@@ -244,8 +244,10 @@ Status AtomicFileWriter::Begin(const std::filesystem::path& target) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
                       static_cast<unsigned long long>(pick()));
-        std::filesystem::path candidate = target.parent_path() /
-                                          ("." + target.filename().string() + suffix);
+        std::string name = ".";
+        name.append(target.filename().string());
+        name.append(suffix);
+        std::filesystem::path candidate = target.parent_path() / name;
         Status s = file_.Open(candidate, FileMode::kCreateNew);
         if (s == err::kOk) {
             temp_ = candidate;
