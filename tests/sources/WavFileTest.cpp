@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "keymaterial/PadAnalyzer.h"
@@ -190,6 +192,34 @@ TEST_F(WavFileTest, ChunksBeforeTheDataAreSkippedUpToPosition1000) {
         EXPECT_EQ(samples[9], SampleAt(good, 44 + 44100 + 18));
     }
     EXPECT_EQ(ReadWav(Write(WithChunkBeforeData(good, 960)), samples, 10), wav::kNotAccepted);
+}
+
+TEST_F(WavFileTest, DamagedHeadersGiveAVerdictNeverAFault) {
+    // Random bytes written over the first kilobyte, where every field and the
+    // search for "data" live; the sanitizer builds catch any stray read.
+    const std::vector<uint8_t> good = CanonicalWav(test::SeededBytes(8, 44100 + 2 * 100));
+    std::mt19937 pick(4711);
+    std::vector<int16_t> samples;
+    const auto path = Write(good);
+    // Only the head changes, so it is written over in place.
+    std::fstream stream(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> head(good.begin(), good.begin() + 1024);
+        const int edits = 1 + static_cast<int>(pick() % 8);
+        for (int e = 0; e < edits; ++e) {
+            head[pick() % head.size()] = static_cast<uint8_t>(pick());
+        }
+        if (round % 3 == 0) {
+            Put32(head, 4, static_cast<uint32_t>(good.size() - 8));  // get past the RIFF size
+        }
+        stream.seekp(0);
+        stream.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        stream.flush();
+        ASSERT_TRUE(stream.good());
+        const Status s = ReadWav(path, samples, 100);
+        ASSERT_TRUE(s == 0 || (s <= -1 && s >= -4)) << round << ": " << s;
+        ASSERT_EQ(samples.size(), s == 0 ? 100u : 0u);
+    }
 }
 
 // Samples whose low bytes are seeded random bytes; the high bytes cover
