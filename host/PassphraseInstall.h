@@ -33,12 +33,12 @@ inline constexpr int32_t kVariant2 = 1102;
 inline constexpr Status kInstallFailed = 51;
 
 // Catalogue messages the installation uses.
-inline constexpr int32_t kMsgSystemError = 72;  // "System error: "
+inline constexpr int32_t kMsgSystemError = 72;   // "System error: "
 inline constexpr int32_t kMsgFileNotFound = 74;  // "File not found."
 inline constexpr int32_t kMsgCantLoad = 76;      // "Can't load file."
 inline constexpr int32_t kMsgCantSave = 78;      // "Can't save file."
-inline constexpr int32_t kMsgTooShort = 91;      // "The passphrase must be at least ## characters long!"
-inline constexpr int32_t kMsgUnicode = 93;       // "The passphrase contains characters in Unicode format." …
+inline constexpr int32_t kMsgTooShort = 91;      // "The passphrase must be at least ## …"
+inline constexpr int32_t kMsgUnicode = 93;       // "… characters in Unicode format." …
 
 // Characters of a passphrase that count.
 inline constexpr std::size_t kMaxCharacters = 64;

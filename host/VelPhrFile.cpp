@@ -141,7 +141,8 @@ Status C_VEL_PHRFILE::UpdatePadId(const PadRecord& pad) {
 Status C_VEL_PHRFILE::ResetToOneEntry(const PadRecord& pad, int32_t letter) {
     std::array<uint8_t, kEntryCount> states{};
     std::array<CheckValueBytes, kEntryCount> values{};
-    bool pendingSet = std::any_of(pending_.begin(), pending_.end(), [](uint8_t b) { return b != 0; });
+    const bool pendingSet =
+        std::any_of(pending_.begin(), pending_.end(), [](uint8_t b) { return b != 0; });
     if (pendingSet && (letter == 'A' || letter == 'B')) {
         auto index = static_cast<std::size_t>(letter - kFirstLetter);
         states[index] = kUsed;

@@ -1,4 +1,5 @@
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,14 +59,16 @@ int LockPages(uint8_t* data, std::size_t size) noexcept {
             return g_failLockError.load();
         }
     }
-    if (::mlock(data, size) != 0) {
+    // The system call itself: sanitizer runtimes turn the library's mlock into
+    // a no-op, and those builds must lock just the same.
+    if (::syscall(SYS_mlock, data, size) != 0) {
         return errno;
     }
     return 0;
 }
 
 int UnlockPages(uint8_t* data, std::size_t size) noexcept {
-    if (::munlock(data, size) != 0) {
+    if (::syscall(SYS_munlock, data, size) != 0) {
         return errno;
     }
     return 0;

@@ -171,9 +171,18 @@ TEST(PhrFileCompose, KnownAnswer) {
     }
     values[0] = {9, 9, 9, 9, 9, 9, 9, 9};  // a free entry's value never reaches the file
     auto bytes = C_VEL_PHRFILE::Compose(c.seed, c.padId, states, values);
-    EXPECT_EQ(Hex(bytes), "010102031032547698badcfe000000000000000000ff892981df40fb5e46000000000000000000"
-              "000000000000000000fffff90cdb48b2f04c000000000000000000000000000000000000000000"
-              "000000000000");
+    EXPECT_EQ(Hex(bytes),
+              "01010203"            // format 1, seed bytes
+              "1032547698badcfe"    // PAD identifier
+              "000000000000000000"  // A: free, its value dropped
+              "ff892981df40fb5e46"  // B: used, scrambled
+              "000000000000000000"  // C
+              "000000000000000000"  // D
+              "fffff90cdb48b2f04c"  // E: used, scrambled
+              "000000000000000000"  // F
+              "000000000000000000"  // G
+              "000000000000000000"  // H
+    );
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), PhrFileBytes(c));
 }
 
