@@ -215,7 +215,8 @@ Status cBITrecorder::Poll() {
                 ExtractBytes(header);
                 AppendToCaptureFile(header);
             }
-            const int32_t p = static_cast<int32_t>(100 * static_cast<int64_t>(produced_) / requested_);
+            const int32_t p =
+                static_cast<int32_t>(100 * static_cast<int64_t>(produced_) / requested_);
             if (p != percent_) {
                 percent_ = p;
                 progressChanged_ = 1;
@@ -296,7 +297,8 @@ Status cBITrecorder::WriteResult(const std::filesystem::path& path, bool overwri
     if (!overwrite && FileExists(path)) {
         return err::kFileExists;
     }
-    return WriteFileAtomically(path, target_.first(static_cast<std::size_t>(requested_)), overwrite);
+    return WriteFileAtomically(path, target_.first(static_cast<std::size_t>(requested_)),
+                               overwrite);
 }
 
 void cBITrecorder::RecordLoop(const std::function<void()>& pump,

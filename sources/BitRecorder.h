@@ -74,7 +74,8 @@ public:
     // the file exists and overwrite is false (with overwrite it is deleted
     // first); or the error number of a failed file operation, in which case
     // nothing of the new file is left behind.
-    [[nodiscard]] Status CreateCaptureFile(const std::filesystem::path& path, bool overwrite = false);
+    [[nodiscard]] Status CreateCaptureFile(const std::filesystem::path& path,
+                                           bool overwrite = false);
 
     // When the recording is complete, writes the requested bytes to `path`:
     // 0, 58 when the file exists and overwrite is false (untouched), or the

@@ -20,7 +20,8 @@ inline constexpr Status kNotAccepted = -1;      // not a WAV file of the accepte
 inline constexpr Status kBadLength = -2;        // a size field does not match the file
 inline constexpr Status kOddDataSize = -3;      // half a sample in the data chunk
 inline constexpr Status kTooFewSamples = -4;    // shorter than the lead-in plus the samples wanted
-inline constexpr Status kAnalysisFailed = -99;  // the analyzer could not turn the samples into bytes
+// The analyzer could not turn the samples into bytes.
+inline constexpr Status kAnalysisFailed = -99;
 
 inline constexpr int64_t kMinimumFileSize = 32768;
 // The data chunk's id must lie before this 1-based read position.

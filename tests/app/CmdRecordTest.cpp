@@ -66,7 +66,8 @@ TEST(CmdRecord, FailuresLeaveNoFile) {
         auto missing = test::AlsaTestHome::MissingDevice();
         std::ostringstream err;
         EXPECT_EQ(RunRecord(1, dir / "a.wav", false, err), 1);
-        EXPECT_EQ(err.str(), "The recording could not be started.\nSystem error: Device unavailable\n");
+        EXPECT_EQ(err.str(),
+                  "The recording could not be started.\nSystem error: Device unavailable\n");
     }
     test::AlsaTestHome home(Ramp(3 * 22050));
     {
@@ -93,7 +94,8 @@ TEST(CmdAcquireSound, WritesTheRecordedBytesWholeOrNotAtAll) {
     const auto out = dir / "raw.bin";
     {
         std::ostringstream err;
-        ASSERT_EQ(RunSoundAcquire(static_cast<int64_t>(want.size()), out, false, err), 0) << err.str();
+        ASSERT_EQ(RunSoundAcquire(static_cast<int64_t>(want.size()), out, false, err), 0)
+            << err.str();
         EXPECT_EQ(test::ReadBytes(out), want);
         EXPECT_EQ(err.str(), "3756 bytes written to " + out.string() + "\n");
     }
@@ -112,7 +114,8 @@ TEST(CmdAcquireSound, WritesTheRecordedBytesWholeOrNotAtAll) {
         auto missing = test::AlsaTestHome::MissingDevice();
         std::ostringstream err;
         EXPECT_EQ(RunSoundAcquire(10, dir / "y.bin", false, err), 1);
-        EXPECT_EQ(err.str(), "The recording could not be started.\nSystem error: Device unavailable\n");
+        EXPECT_EQ(err.str(),
+                  "The recording could not be started.\nSystem error: Device unavailable\n");
     }
     EXPECT_EQ(test::ListNames(dir.path()), std::vector<std::string>{"raw.bin"});
 }

@@ -239,7 +239,8 @@ TEST(BitRecorderExtraction, FullBufferGives2756BytesAndExtractionStopsAtTheReque
 
 TEST(BitRecorderExtraction, FirstSecondNeverReachesTheTarget) {
     // Afterwards only zero bits: any 0xFF in the target would come from the first second.
-    std::vector<int16_t> stream = Concat(FirstSecondOfOnes(), std::vector<int16_t>(3 * kSamplesPerSecond, 2));
+    std::vector<int16_t> stream =
+        Concat(FirstSecondOfOnes(), std::vector<int16_t>(3 * kSamplesPerSecond, 2));
     Recording r(stream, 2 * 2756, 2 * 2756);
     ASSERT_TRUE(r.recorder->Start());
     r.Run();

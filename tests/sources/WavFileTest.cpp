@@ -53,7 +53,8 @@ int16_t SampleAt(const std::vector<uint8_t>& bytes, std::size_t offset) {
 
 class WavFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path Write(const std::vector<uint8_t>& bytes, const std::string& name = "f.wav") {
+    std::filesystem::path Write(const std::vector<uint8_t>& bytes,
+                                const std::string& name = "f.wav") {
         const auto path = dir_ / name;
         test::WriteBytes(path, bytes);
         return path;
@@ -213,7 +214,8 @@ TEST_F(WavFileTest, DamagedHeadersGiveAVerdictNeverAFault) {
             Put32(head, 4, static_cast<uint32_t>(good.size() - 8));  // get past the RIFF size
         }
         stream.seekp(0);
-        stream.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        stream.write(reinterpret_cast<const char*>(head.data()),
+                     static_cast<std::streamsize>(head.size()));
         stream.flush();
         ASSERT_TRUE(stream.good());
         const Status s = ReadWav(path, samples, 100);
@@ -224,7 +226,8 @@ TEST_F(WavFileTest, DamagedHeadersGiveAVerdictNeverAFault) {
 
 // Samples whose low bytes are seeded random bytes; the high bytes cover
 // 0..25 and 230..255 evenly (a well-levelled recording), or as `high` says.
-std::vector<uint8_t> SampleData(std::size_t count, const std::function<uint8_t(std::size_t)>& high) {
+std::vector<uint8_t> SampleData(std::size_t count,
+                                const std::function<uint8_t(std::size_t)>& high) {
     std::vector<uint8_t> low = test::SeededBytes(77, count);
     std::vector<uint8_t> data(44100, 0x7F);  // the first second: never used
     for (std::size_t i = 0; i < count; ++i) {
@@ -255,8 +258,10 @@ TEST_F(WavFileTest, CheckWavFileTakesTheLowBytesAndRatesTheLevel) {
         uint8_t (*high)(std::size_t);
         int32_t level;
     };
-    for (const Case& c : {Case{"overdriven", [](std::size_t i) { return static_cast<uint8_t>(i); }, 1},
-                          Case{"too quiet", [](std::size_t i) { return static_cast<uint8_t>(i % 2 ? 0 : 255); }, -1}}) {
+    for (const Case& c :
+         {Case{"overdriven", [](std::size_t i) { return static_cast<uint8_t>(i); }, 1},
+          Case{"too quiet", [](std::size_t i) { return static_cast<uint8_t>(i % 2 ? 0 : 255); },
+               -1}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CheckWavFile(Write(CanonicalWav(SampleData(kPad, c.high))), pad, analyzer),
                   cPADanalyzer::kBadLevel);
