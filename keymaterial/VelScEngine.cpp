@@ -192,6 +192,7 @@ int32_t C_VEL_SC_ENGINE::LoadPad(const std::filesystem::path& path, std::span<ui
     if (file.Open(path, FileMode::kRead) != err::kOk) {
         return kCannotRead;
     }
+    file.AdviseSequential();
     uint8_t* a = memory_.Address(WorkingMemory::kA);
     std::size_t got = 0;
     Status readStatus = file.Read({a, kPadSize}, got);
