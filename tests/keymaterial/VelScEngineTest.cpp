@@ -29,9 +29,9 @@ std::string Hex(std::span<const uint8_t> bytes) {
     return out;
 }
 
-// The derivations written out step by step, one byte read at a time, exactly
-// as they are described; slow, but obviously right, so the engine's fast
-// version is held against it.
+// The derivations written out step by step, one byte read at a time, with
+// none of the engine's shortcuts (word-wide XOR, byte sums in lanes); slow, but
+// plainly right, so the engine's fast version is held against it.
 class LiteralEngine {
 public:
     explicit LiteralEngine(const std::vector<uint8_t>& pad) : a_(pad.begin(), pad.begin() + kPad) {}
