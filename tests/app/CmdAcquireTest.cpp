@@ -145,27 +145,30 @@ TEST(CmdAcquireTest, CtrlCStopsTheTransfer) {
 }
 
 TEST(CmdAcquireTest, CommandLineOptions) {
+    // Every accepted command line names an existing output, so the command
+    // stops at once with "File already exists" instead of acquiring.
+    test::TempDir dir;
+    test::WriteText(dir / "out", "taken");
+    const std::string out = (dir / "out").string();
     struct Case {
         std::vector<std::string> args;
         bool parses;
     };
     const Case cases[] = {
-        {{"acquire", "--port", "/dev/x", "--size", "10", "-o", "out"}, true},
-        {{"acquire", "--sound", "--size", "10", "-o", "out"}, true},
-        {{"acquire", "--port", "/dev/x", "--sound", "--size", "10", "-o", "out"}, false},
-        {{"acquire", "--port", "/dev/x", "--baud", "12345", "--size", "10", "-o", "out"}, false},
-        {{"acquire", "--port", "/dev/x", "--data-bits", "9", "--size", "10", "-o", "out"}, false},
-        {{"acquire", "--port", "/dev/x", "--parity", "mark", "--stop-bits", "1.5", "--size", "10", "-o", "o"},
+        {{"acquire", "--port", "/dev/x", "--size", "10", "-o", out}, true},
+        {{"acquire", "--sound", "--size", "10", "-o", out}, true},
+        {{"acquire", "--port", "/dev/x", "--sound", "--size", "10", "-o", out}, false},
+        {{"acquire", "--port", "/dev/x", "--baud", "12345", "--size", "10", "-o", out}, false},
+        {{"acquire", "--port", "/dev/x", "--data-bits", "9", "--size", "10", "-o", out}, false},
+        {{"acquire", "--port", "/dev/x", "--parity", "mark", "--stop-bits", "1.5", "--size", "10", "-o", out},
          true},
-        {{"acquire", "--port", "/dev/x", "--parity", "sometimes", "--size", "10", "-o", "out"}, false},
-        {{"acquire", "--port", "/dev/x", "-o", "out"}, false},
+        {{"acquire", "--port", "/dev/x", "--parity", "sometimes", "--size", "10", "-o", out}, false},
+        {{"acquire", "--port", "/dev/x", "-o", out}, false},
     };
     for (const Case& c : cases) {
         CLI::App app;
         int exitCode = -1;
         AddAcquireCommand(app, exitCode);
-        // Only parsing is checked: the callback would run an acquisition.
-        app.get_subcommand("acquire")->callback(nullptr);
         std::vector<std::string> reversed(c.args.rbegin(), c.args.rend());
         bool parsed = true;
         try {
@@ -173,8 +176,10 @@ TEST(CmdAcquireTest, CommandLineOptions) {
         } catch (const CLI::ParseError&) {
             parsed = false;
         }
-        EXPECT_EQ(parsed, c.parses) << c.args[2] << ' ' << c.args[3];
+        EXPECT_EQ(parsed, c.parses) << c.args[1] << ' ' << c.args[2] << ' ' << c.args[3];
+        EXPECT_EQ(exitCode, c.parses ? 1 : -1);
     }
+    EXPECT_EQ(test::ReadBytes(dir / "out").size(), 5u);
 }
 
 }  // namespace
