@@ -70,6 +70,8 @@ public:
     long pumps = 0;
     bool waitCursor = false;
     std::optional<int32_t> endResult;
+    // The delay each timer was last armed with.
+    std::map<int32_t, std::chrono::milliseconds> timerDelays;
     int width = 0;
     int height = 0;
 
@@ -125,7 +127,10 @@ public:
     [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
                                      std::string& confirmation) override;
     void BringToFront() override { ++broughtToFront; }
-    void SetTimer(int32_t timerId, std::chrono::milliseconds) override { timers_[timerId] = true; }
+    void SetTimer(int32_t timerId, std::chrono::milliseconds delay) override {
+        timers_[timerId] = true;
+        timerDelays[timerId] = delay;
+    }
     void KillTimer(int32_t timerId) override { timers_.erase(timerId); }
     void Pump() override;
     void SetWaitCursor(bool on) override { waitCursor = on; }

@@ -1,0 +1,99 @@
+#include "app/FirstPassphraseEntry.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/Wipe.h"
+
+namespace keymill {
+
+namespace {
+
+void WipeText(std::string& text) noexcept {
+    if (!text.empty()) {
+        Wipe(text.data(), text.size());
+    }
+    text.clear();
+}
+
+// Wipes both entries however the asking ends.
+struct EntryPair {
+    std::string entry;
+    std::string confirmation;
+    EntryPair() = default;
+    EntryPair(const EntryPair&) = delete;
+    EntryPair& operator=(const EntryPair&) = delete;
+    ~EntryPair() { Clear(); }
+    void Clear() noexcept {
+        WipeText(entry);
+        WipeText(confirmation);
+    }
+};
+
+}  // namespace
+
+std::size_t CountCharacters(std::string_view utf8) noexcept {
+    // Every byte that is not a continuation byte starts a character.
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    }));
+}
+
+int32_t CheckFirstPassphrase(std::string_view entry, std::string_view confirmation,
+                             int32_t minLength, int32_t maxLength) {
+    if (entry != confirmation) {
+        return firstphrase::kMsgMismatch;
+    }
+    const std::size_t length = CountCharacters(entry);
+    if (length < static_cast<std::size_t>(std::max(minLength, 0))) {
+        return firstphrase::kMsgTooShort;
+    }
+    if (length > static_cast<std::size_t>(std::max(maxLength, 0))) {
+        return firstphrase::kMsgTooLong;
+    }
+    if (CheckPassphraseText(entry) != err::kOk) {
+        return firstphrase::kMsgUnicode;
+    }
+    return 0;
+}
+
+bool AskFirstPassphrase(Dialog& dialog, const C_LANGUAGE& texts, int32_t minLength,
+                        int32_t maxLength, FirstPassphrase& passphrase) {
+    passphrase.Clear();
+    const int32_t longest = std::clamp(maxLength, 1, firstphrase::kLongest);
+    const int32_t shortest = std::clamp(minLength, 1, longest);
+
+    PassphrasePrompt prompt;
+    prompt.caption = "Keymill";
+    prompt.heading = texts.Text(firstphrase::kMsgHeading);
+    prompt.entryLabel = texts.Text(firstphrase::kMsgEntry);
+    prompt.confirmLabel = texts.Text(firstphrase::kMsgConfirm);
+    prompt.maxLength = longest;
+
+    EntryPair entries;
+    for (;;) {
+        entries.Clear();
+        if (!dialog.AskPassphrase(prompt, entries.entry, entries.confirmation)) {
+            return false;
+        }
+        const int32_t objection =
+            CheckFirstPassphrase(entries.entry, entries.confirmation, shortest, longest);
+        if (objection == 0) {
+            if (Status s = passphrase.Set(entries.entry); s != err::kOk) {
+                (void)dialog.MessageBox(texts.Text(72) + std::string(ErrorText(s)), "Keymill",
+                                        MB_ICONERROR);
+                return false;
+            }
+            return true;
+        }
+        std::string text = texts.Text(objection);
+        if (objection == firstphrase::kMsgTooShort) {
+            text = FillPlaceholder(text, shortest);
+        } else if (objection == firstphrase::kMsgTooLong) {
+            text = FillPlaceholder(text, longest);
+        }
+        (void)dialog.MessageBox(text, "Keymill", MB_ICONWARNING);
+    }
+}
+
+}  // namespace keymill
