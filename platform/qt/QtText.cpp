@@ -23,9 +23,11 @@ std::filesystem::path PathFromQt(const QString& path) {
 QString NameFilter(const FileFilter& filter) {
     const QString patterns = ToQt(filter.patterns);
     QString caption = ToQt(filter.caption).trimmed();
-    const QString bracketed = QStringLiteral(" (") + patterns + QLatin1Char(')');
-    if (!patterns.isEmpty() && caption.endsWith(bracketed)) {
-        caption.chop(bracketed.size());
+    // The patterns in brackets are written anew below, in the dialog's syntax.
+    const qsizetype open = caption.lastIndexOf(QStringLiteral(" ("));
+    if (open > 0 && caption.endsWith(QLatin1Char(')')) &&
+        caption.indexOf(QLatin1Char('*'), open) > 0) {
+        caption.truncate(open);
     }
     QStringList list;
     for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

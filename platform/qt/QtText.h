@@ -20,8 +20,8 @@ namespace keymill::qt {
 
 // A filter as the file dialog expects it: "Caption (*.a *.b)". Patterns are
 // separated by blanks there, not semicolons, and "*.*" becomes "*" so that
-// files without an extension are offered too. A caption that already ends
-// with its patterns in brackets keeps them only once.
+// files without an extension are offered too. Patterns already in brackets
+// at the end of the caption are replaced, not repeated.
 [[nodiscard]] QString NameFilter(const FileFilter& filter);
 
 }  // namespace keymill::qt
