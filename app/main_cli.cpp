@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     keymill::cli::AddPadIdCommand(app, exitCode);
     keymill::cli::AddCheckValueCommand(app, exitCode);
     keymill::cli::AddPhrCommand(app, exitCode);
+    keymill::cli::AddGenerateCommand(app, exitCode);
     keymill::cli::AddPortsCommand(app, exitCode);
     keymill::cli::AddAcquireCommand(app, exitCode);
     keymill::cli::AddVersionInfoCommand(app, exitCode);

@@ -29,6 +29,9 @@ void AddPadIdCommand(CLI::App& app, int& exitCode);
 void AddCheckValueCommand(CLI::App& app, int& exitCode);
 // keymill-cli phr FILE
 void AddPhrCommand(CLI::App& app, int& exitCode);
+// keymill-cli generate --program-dir DIR --variant 1|2 (--file F [--activate] | --port P [...] | --sound)
+// [--yes] [--passphrase-stdin]
+void AddGenerateCommand(CLI::App& app, int& exitCode);
 // keymill-cli ports
 void AddPortsCommand(CLI::App& app, int& exitCode);
 // keymill-cli acquire --port P [--baud B --data-bits D --parity P --stop-bits S] --size N -o OUT

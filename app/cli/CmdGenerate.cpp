@@ -1,0 +1,407 @@
+#include "app/cli/CmdGenerate.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+#include "app/KeymillMain.h"
+#include "app/Language.h"
+#include "app/WizardLayout.h"
+#include "app/cli/Commands.h"
+#include "app/cli/ConsoleDialog.h"
+#include "platform/File.h"
+#include "platform/SecureBuffer.h"
+#include "platform/Terminal.h"
+#include "sources/ComRecording.h"
+
+namespace keymill::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Set by Ctrl-C; read where the user could act.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnGenerateInterrupt(int) { g_interrupted.store(true); }
+
+// Ctrl-C only raises the flag while the wizard runs, so the generation ends
+// through its own cancel path and nothing half-written is left behind.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted.store(false);
+        previousInt_ = std::signal(SIGINT, OnGenerateInterrupt);
+        previousTerm_ = std::signal(SIGTERM, OnGenerateInterrupt);
+    }
+    ~InterruptGuard() {
+        std::signal(SIGINT, previousInt_ == SIG_ERR ? SIG_DFL : previousInt_);
+        std::signal(SIGTERM, previousTerm_ == SIG_ERR ? SIG_DFL : previousTerm_);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    void (*previousInt_)(int);
+    void (*previousTerm_)(int);
+};
+
+constexpr const char* kParityNames[] = {"none", "odd", "even", "mark", "space"};
+constexpr int32_t kMenuPrepare = 3001;
+constexpr int32_t kMenuActivate = 3002;
+constexpr int kMsgSecurityQuestion = 40;
+constexpr int kMsgReceptionInterrupted = 53;
+
+// One line of standard input without its line end, into wiped memory. False
+// at the end of the input before any character, or for an over-long line.
+bool ReadSecretLine(std::istream& in, SecureBuffer& line, bool& tooLong) {
+    tooLong = false;
+    if (line.Resize(kMaxPassphraseLine) != err::kOk) {
+        return false;
+    }
+    std::size_t n = 0;
+    bool any = false;
+    char c = 0;
+    while (in.get(c)) {
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (n == kMaxPassphraseLine) {
+            tooLong = true;
+            continue;
+        }
+        line[n++] = static_cast<uint8_t>(c);
+    }
+    if (n > 0 && line[n - 1] == '\r') {
+        --n;
+    }
+    (void)line.Resize(n);
+    return any && !tooLong;
+}
+
+std::string_view View(const SecureBuffer& buffer) {
+    return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
+}
+
+int ParityIndex(const std::string& name) {
+    for (int i = 0; i < 5; ++i) {
+        if (name == kParityNames[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// What the run observed, for the closing words.
+struct Observed {
+    bool securityDeclined = false;
+    bool timedOut = false;
+    bool closeSent = false;
+    bool stepFailed = false;
+};
+
+class GenerateRun {
+public:
+    GenerateRun(const GenerateOptions& o, std::ostream& err)
+        : o_(o), err_(err), dialog_(err, o.verbose) {}
+
+    int Run(std::istream& in);
+
+private:
+    [[nodiscard]] bool Validate() const;
+    void BuildScript();
+    bool Cancel() {
+        (void)dialog_.Click(wiz::kCancel);
+        return false;
+    }
+    bool Failed(const std::string& why) {
+        err_ << why << '\n';
+        observed_.stepFailed = true;
+        return Cancel();
+    }
+    [[nodiscard]] bool OnSourcePage() const { return dialog_.IsVisible(wiz::kSourceFile); }
+    [[nodiscard]] bool OnSummaryPage() const {
+        return dialog_.IsVisible(wiz::kSourceLine) && !dialog_.IsVisible(wiz::kProgress) &&
+               !dialog_.IsVisible(wiz::kFinalMessage) && !OnSourcePage();
+    }
+    [[nodiscard]] bool OnFinishedPage() const { return dialog_.IsVisible(wiz::kFinalMessage); }
+    bool ChooseText(ControlId list, const std::string& text, const std::string& what);
+    bool ChooseSource();
+
+    const GenerateOptions& o_;
+    std::ostream& err_;
+    ConsoleDialog dialog_;
+    Observed observed_;
+    cCOMrecording* generator_ = nullptr;
+};
+
+bool GenerateRun::Validate() const {
+    int sources = (o_.file.empty() ? 0 : 1) + (o_.port.empty() ? 0 : 1) + (o_.sound ? 1 : 0);
+    if (sources != 1) {
+        err_ << "Give exactly one source: --file, --port or --sound.\n";
+        return false;
+    }
+    if (o_.activate && o_.file.empty()) {
+        err_ << "--activate applies to --file only.\n";
+        return false;
+    }
+    if (o_.variant != 1 && o_.variant != 2) {
+        err_ << "The variant must be 1 or 2.\n";
+        return false;
+    }
+    if (o_.programDir.empty() || !FolderExists(o_.programDir)) {
+        err_ << "No such program folder: " << o_.programDir.string() << '\n';
+        return false;
+    }
+    if (ParityIndex(o_.parity) < 0) {
+        err_ << "Parity must be none, odd, even, mark or space.\n";
+        return false;
+    }
+    if (o_.stopBits != "1" && o_.stopBits != "1.5" && o_.stopBits != "2") {
+        err_ << "Stop bits must be 1, 1.5 or 2.\n";
+        return false;
+    }
+    if (o_.variant == 2 && !o_.passphraseStdin) {
+        err_ << "Variant 2 installs a first passphrase: give --passphrase-stdin and write it to "
+                "standard input.\n";
+        return false;
+    }
+    return true;
+}
+
+bool GenerateRun::ChooseText(ControlId list, const std::string& text, const std::string& what) {
+    int index = dialog_.FindListItem(list, text);
+    if (index < 0 || !dialog_.Choose(list, index)) {
+        return Failed("The " + what + " " + text + " is not offered.");
+    }
+    return true;
+}
+
+bool GenerateRun::ChooseSource() {
+    if (!o_.file.empty()) {
+        if (!dialog_.Click(wiz::kSourceFile)) {
+            return Failed("The file source cannot be chosen.");
+        }
+        std::error_code ec;
+        fs::path file = fs::absolute(o_.file, ec);
+        dialog_.menuAnswers.push_back(o_.activate ? kMenuActivate : kMenuPrepare);
+        dialog_.fileAnswers.push_back(ec ? o_.file : file);
+        if (!dialog_.Click(wiz::kBrowse) || dialog_.GetText(wiz::kFileField).empty()) {
+            return Failed("The file " + o_.file.string() + " cannot be chosen.");
+        }
+        return true;
+    }
+    if (o_.sound) {
+        if (!dialog_.Click(wiz::kSourceSound)) {
+            return Failed("The sound card cannot be chosen.");
+        }
+        return true;
+    }
+    if (!dialog_.Click(wiz::kSourceHardware)) {
+        return Failed("The hardware generator cannot be chosen.");
+    }
+    const std::string parity =
+        dialog_.ListItemText(wiz::kParityList, ParityIndex(o_.parity));
+    return ChooseText(wiz::kPortList, o_.port, "port") &&
+           ChooseText(wiz::kBaudList, std::to_string(o_.baud), "baud rate") &&
+           ChooseText(wiz::kDataBitsList, std::to_string(o_.dataBits), "number of data bits") &&
+           ChooseText(wiz::kParityList, parity, "parity") &&
+           ChooseText(wiz::kStopBitsList, o_.stopBits, "number of stop bits");
+}
+
+void GenerateRun::BuildScript() {
+    const ControlId variant = o_.variant == 1 ? wiz::kVariant1 : wiz::kVariant2;
+    auto& script = dialog_.script;
+    // Page 1: the variant, then Next (with the security question and the
+    // archive's safekeeping of the current PAD).
+    script.push_back([this, variant] {
+        if (g_interrupted.load()) {
+            return Cancel();
+        }
+        if (!dialog_.Click(variant)) {
+            return Failed("The variant cannot be chosen.");
+        }
+        (void)dialog_.Click(wiz::kNext);
+        return OnSourcePage() ? true : Cancel();
+    });
+    // Page 2: the source, then Next (which checks it).
+    script.push_back([this] {
+        if (g_interrupted.load()) {
+            return Cancel();
+        }
+        if (!ChooseSource()) {
+            return false;
+        }
+        (void)dialog_.Click(wiz::kNext);
+        return OnSummaryPage() ? true : Cancel();
+    });
+    // Page 3: Next shows page 4 and arms the timer that runs the generation.
+    script.push_back([this] {
+        if (g_interrupted.load()) {
+            return Cancel();
+        }
+        (void)dialog_.Click(wiz::kNext);
+        return true;
+    });
+    // Page 5 after success: OK; back on page 3 after a failure: Cancel.
+    script.push_back([this] {
+        if (OnFinishedPage() && !g_interrupted.load()) {
+            (void)dialog_.Click(wiz::kNext);
+            return true;
+        }
+        return Cancel();
+    });
+}
+
+int GenerateRun::Run(std::istream& in) {
+    if (!Validate()) {
+        return 1;
+    }
+    if (o_.passphraseStdin) {
+        SecureBuffer entry;
+        SecureBuffer confirmation;
+        bool tooLong = false;
+        if (!ReadSecretLine(in, entry, tooLong) || entry.empty()) {
+            err_ << (tooLong ? "The passphrase line is too long.\n"
+                             : "No passphrase on standard input.\n");
+            return 1;
+        }
+        bool second = ReadSecretLine(in, confirmation, tooLong) && !confirmation.empty();
+        if (tooLong) {
+            err_ << "The confirmation line is too long.\n";
+            return 1;
+        }
+        dialog_.SetPassphraseAnswer(View(entry), second ? View(confirmation) : View(entry));
+    }
+
+    C_LANGUAGE words;
+    words.Fill();
+    words.SetLanguage(C_LANGUAGE::kGerman);
+    const std::string questionDe = words.Text(kMsgSecurityQuestion);
+    words.SetLanguage(C_LANGUAGE::kEnglish);
+    const std::string questionEn = words.Text(kMsgSecurityQuestion);
+    dialog_.boxAnswer = [&](std::string_view, std::string_view caption, uint32_t flags) -> int32_t {
+        if ((flags & MB_TYPEMASK) == MB_YESNO && (caption == questionDe || caption == questionEn)) {
+            observed_.securityDeclined = !o_.yes;
+            return o_.yes ? IDYES : IDNO;
+        }
+        return 0;
+    };
+    dialog_.progressBar = &err_ == &std::cerr && IsTerminal(StandardStream::kError);
+    // Without a person at the window, Ctrl-C and a silent generator are what
+    // would make one close it.
+    dialog_.onPump = [this] {
+        if (observed_.closeSent) {
+            return;
+        }
+        bool timedOut = generator_ != nullptr && generator_->TimedOut() != 0;
+        if (g_interrupted.load() || timedOut) {
+            observed_.timedOut = timedOut;
+            observed_.closeSent = true;
+            dialog_.Close();
+        }
+    };
+    BuildScript();
+
+    StartUpOptions startUp;
+    std::error_code ec;
+    startUp.programFolder = fs::absolute(o_.programDir, ec);
+    if (ec) {
+        startUp.programFolder = o_.programDir;
+    }
+    startUp.environment = o_.environment;
+    startUp.instanceName = o_.instanceName;
+    startUp.forbidCoreDumps = o_.forbidCoreDumps;
+    startUp.prepared = [this](Program& program) {
+        generator_ = program.generator.get();
+        if (!o_.port.empty()) {
+            // The port named on the command line is the one offered, whatever
+            // the system's usual device names are.
+            program.generator->SetPortCandidates({o_.port});
+        }
+    };
+
+    InterruptGuard guard;
+    int32_t result = RunKeymill(dialog_, startUp);
+    generator_ = nullptr;
+
+    if (result == kAnotherInstance) {
+        err_ << "Keymill is already running for this user; it was asked to show its window.\n";
+        return 1;
+    }
+    if (result == 1303) {
+        err_ << ConsoleText(dialog_.GetText(wiz::kFinalMessage)) << '\n'
+             << dialog_.GetText(wiz::kLocationLine) << ": " << dialog_.GetText(wiz::kLocationValue)
+             << '\n';
+        return 0;
+    }
+    if (result == kStartUpRefused) {
+        return 1;
+    }
+    if (observed_.securityDeclined) {
+        err_ << "The current PAD was kept; --yes answers the security question with Yes.\n";
+    } else if (observed_.timedOut) {
+        words.SetLanguage(C_LANGUAGE::kEnglish);
+        err_ << words.Text(kMsgReceptionInterrupted) << '\n';
+    } else if (g_interrupted.load()) {
+        err_ << "Interrupted; nothing was installed.\n";
+    }
+    return 1;
+}
+
+}  // namespace
+
+int RunGenerate(const GenerateOptions& options, std::istream& in, std::ostream& err) {
+    GenerateRun run(options, err);
+    return run.Run(in);
+}
+
+void AddGenerateCommand(CLI::App& app, int& exitCode) {
+    CLI::App* cmd = app.add_subcommand(
+        "generate", "A new PAD for the Tessarin installation in a folder, through the whole wizard");
+    auto o = std::make_shared<GenerateOptions>();
+    cmd->add_option("--program-dir", o->programDir,
+                    "Folder of the Tessarin installation (where vel.exe lies)")
+        ->required();
+    cmd->add_option("--variant", o->variant,
+                    "1: renew the last 1,097,728 bytes and keep the passphrases; 2: replace the "
+                    "whole PAD and install a first passphrase")
+        ->required()
+        ->check(CLI::IsMember({1, 2}));
+    CLI::Option* file = cmd->add_option("--file", o->file, "Take the randomness from this file");
+    cmd->add_flag("--activate", o->activate,
+                  "The file already holds random numbers (or is a WAV recording): use its bytes "
+                  "directly instead of preparing it as a multimedia file")
+        ->needs(file);
+    CLI::Option* port =
+        cmd->add_option("--port", o->port, "Serial port of the hardware generator (a device path)");
+    CLI::Option* sound = cmd->add_flag("--sound", o->sound, "Record the sound card's noise");
+    file->excludes(port)->excludes(sound);
+    port->excludes(sound);
+    cmd->add_option("--baud", o->baud, "Baud rate")
+        ->check(CLI::IsMember({110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000,
+                               57600, 115200, 128000, 256000}))
+        ->capture_default_str();
+    cmd->add_option("--data-bits", o->dataBits, "Data bits")
+        ->check(CLI::Range(4, 8))
+        ->capture_default_str();
+    cmd->add_option("--parity", o->parity, "Parity")
+        ->check(CLI::IsMember({"none", "odd", "even", "mark", "space"}))
+        ->capture_default_str();
+    cmd->add_option("--stop-bits", o->stopBits, "Stop bits")
+        ->check(CLI::IsMember({"1", "1.5", "2"}))
+        ->capture_default_str();
+    cmd->add_flag("--yes", o->yes, "Answer the security question before replacing the PAD with Yes");
+    cmd->add_flag("--passphrase-stdin", o->passphraseStdin,
+                  "Read the first passphrase (Variant 2) from standard input: one line, or two "
+                  "lines (entry and confirmation)");
+    cmd->add_flag("-v,--verbose", o->verbose, "Show every text the wizard shows");
+    cmd->callback([o, &exitCode] { exitCode = RunGenerate(*o, std::cin, std::cerr); });
+}
+
+}  // namespace keymill::cli
