@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Keymill's main job without a window: a sample recording becomes a full new
-# PAD (Variant 2, 3293184 bytes) in a sandbox folder, and its statistics are
-# printed.
+# Keymill's main job without a window: in a sandbox Tessarin installation, a
+# sample recording becomes a whole new PAD (Variant 2, 3293184 bytes) through
+# the same start-up, driver and wizard as the desktop program; then the new
+# PAD's statistics, the fitted passphrase file and the archive log are shown.
 #   bash tools/demo.sh BUILD_DIR
-# The sandbox folder is ./sandbox, or KEYMILL_SANDBOX if set.
+# The sandbox lies in ./sandbox, or in KEYMILL_SANDBOX if set; what the demo
+# made there before is replaced on every run.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -13,23 +15,46 @@ fi
 build=$(cd "$1" && pwd)
 cli="$build/app/keymill-cli"
 sample="$build/tools/keymill-sample-media"
-for program in "$cli" "$sample"; do
+sandboxer="$build/tools/keymill-sandbox"
+for program in "$cli" "$sample" "$sandboxer"; do
   if [ ! -x "$program" ]; then
     echo "missing $program: build first (bash tools/setup.sh demo)" >&2
     exit 1
   fi
 done
 
-sandbox=${KEYMILL_SANDBOX:-./sandbox}
-mkdir -p "$sandbox"
+root=${KEYMILL_SANDBOX:-./sandbox}
+mkdir -p "$root"
+root=$(cd "$root" && pwd)
+host="$root/Tessarin"
+media="$root/sample.wav"
+passphrase="correct horse battery staple"
+# Only what the demo itself makes is removed.
+rm -rf "$host" "$media"
 
-echo "== Sample recording: $sandbox/sample.wav"
-"$sample" "$sandbox/sample.wav"
-ls -l "$sandbox/sample.wav"
+echo "== Sandbox installation: $host"
+"$sandboxer" "$host"
+echo "PAD identifier before: $("$cli" pad-id "$host/PAD")"
 
-echo "== Prepare multimedia file: $sandbox/PAD (Variant 2, 3293184 bytes)"
-"$cli" scrawl "$sandbox/sample.wav" --size 3293184 -o "$sandbox/PAD" --force
-ls -l "$sandbox/PAD"
+echo
+echo "== Sample recording: $media"
+"$sample" "$media"
+ls -l "$media"
 
-echo "== Analysis of $sandbox/PAD"
-"$cli" analyze "$sandbox/PAD"
+echo
+echo "== keymill-cli generate: Variant 2 from the sample (Prepare multimedia file)"
+printf '%s\n' "$passphrase" |
+  "$cli" generate --program-dir "$host" --variant 2 --file "$media" --yes --passphrase-stdin
+
+echo
+echo "== Analysis of the new PAD: $host/PAD"
+"$cli" analyze "$host/PAD"
+
+echo
+echo "== Passphrase file: $host/vel.phr (entry B holds the first passphrase)"
+"$cli" phr "$host/vel.phr"
+echo "check value of \"$passphrase\": $(printf '%s' "$passphrase" | "$cli" check-value "$host/PAD")"
+
+echo
+echo "== Archive log: the old PAD and the new one, each kept under its checksum"
+"$cli" archive log --archive "$host/archive"
