@@ -533,6 +533,65 @@ TEST_F(WizardTest, DoubleNextOnTheSummaryStartsOneGeneration) {
     EXPECT_TRUE(CurrentPad() == RenewedTail(oldPad_, random));
 }
 
+TEST_F(WizardTest, CloseBeforeTheTransferBeginsReturnsToTheSummary) {
+    const auto file = WriteSourceFile("random.bin", SeededBytes(26, kVariant1Size));
+    d_.script = {
+        [&] { d_.Click(kNext); },
+        [&] { ChooseFile(kMenuActivate, file); },
+        [&] { d_.Click(kNext); },
+        [&] {
+            d_.Click(kNext);
+            ASSERT_TRUE(d_.TimerArmed(kGenerationTimer));
+            d_.Close();
+            EXPECT_FALSE(d_.TimerArmed(kGenerationTimer));
+            EXPECT_EQ(page(), gen::kPageSummary);
+            EXPECT_TRUE(d_.IsEnabled(kNext));
+            EXPECT_FALSE(state().busy);
+        },
+    };
+    EXPECT_EQ(wizard_->Run(), -1);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    ExpectHostUnchanged();
+}
+
+TEST_F(WizardTest, FailedInstallationCanBeTriedAgain) {
+    const std::vector<uint8_t> random = SeededBytes(27, kVariant1Size);
+    const auto file = WriteSourceFile("random.bin", random);
+    const auto phr = hostFolder_ / "vel.phr";
+    const auto saved = dir_.path() / "vel.phr.saved";
+    d_.script = {
+        [&] { d_.Click(kNext); },
+        [&] { ChooseFile(kMenuActivate, file); },
+        [&] {
+            d_.Click(kNext);
+            // A folder where the passphrase file must be written.
+            std::filesystem::rename(phr, saved);
+            std::filesystem::create_directories(phr / "in-the-way");
+        },
+        [&] { d_.Click(kNext); },
+        [&] {
+            EXPECT_EQ(page(), gen::kPageSummary);
+            ASSERT_EQ(d_.boxes.size(), 2u);
+            EXPECT_EQ(d_.boxes[1].text.rfind(phr.string() + "\r\rCan't save file.\r\rSystem error: ", 0),
+                      0u)
+                << d_.boxes[1].text;
+            EXPECT_EQ(d_.boxes[1].flags, MB_ICONERROR);
+            EXPECT_TRUE(program().padBuffer.empty());
+            std::filesystem::remove_all(phr);
+            std::filesystem::rename(saved, phr);
+        },
+        // The activated file is read and assessed again for the second try.
+        [&] { d_.Click(kNext); },
+        [&] { ExpectFinishedPage(); },
+    };
+    (void)wizard_->Run();
+    EXPECT_EQ(d_.boxes.size(), 2u);
+    const std::vector<uint8_t> newPad = RenewedTail(oldPad_, random);
+    EXPECT_TRUE(CurrentPad() == newPad);
+    ExpectPassphrasesKept();
+    ExpectArchived(newPad);
+}
+
 TEST_F(WizardTest, FailedBackupOfTheNewPadIsRetriedOnFinish) {
     const std::vector<uint8_t> random = SeededBytes(24, kVariant1Size);
     const auto file = WriteSourceFile("random.bin", random);
