@@ -1,0 +1,441 @@
+// The wizard on real widgets: a few whole runs clicked through the window the
+// way a user would (mouse clicks at the controls' places, keys to the focused
+// control), with only the blocking system dialogs answered by the test. The
+// controller's behaviour in detail is tested headless; these runs prove that
+// the widgets carry it.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <set>
+
+#include "app/Wizard.h"
+#include "app/WizardLayout.h"
+#include "platform/qt/QtDialog.h"
+#include "platform/qt/QtText.h"
+#include "tests/app/WizardFixture.h"
+#include "tests/qt/QtPrinters.h"
+#include "tests/sources/AlsaTestHome.h"
+#include "tools/GeneratorSim.h"
+
+namespace keymill::test {
+namespace {
+
+using namespace wiz;
+using qt::QtDialog;
+
+struct SeenBox {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+class QtWizardTest : public HostProgramTest {
+protected:
+    void SetUp() override {
+        HostProgramTest::SetUp();
+        Fresh();
+    }
+
+    // A new window, as each run of the program has.
+    void Fresh() {
+        dialog_ = std::make_unique<QtDialog>();
+        QtDialog::Seams& seams = dialog_->seams;
+        seams.runChild = [this](QDialog& d) { return AnswerChild(d); };
+        seams.runMenu = [this](QMenu& menu) -> QAction* {
+            if (menuChoices_.empty()) {
+                return nullptr;
+            }
+            const int command = menuChoices_.front();
+            menuChoices_.pop_front();
+            return menu.findChild<QAction*>(QStringLiteral("menu_%1").arg(command));
+        };
+        seams.openUrl = [this](const QUrl& url) {
+            opened_.push_back(url);
+            return true;
+        };
+    }
+
+    int AnswerChild(QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            boxes_.push_back({box->text(), box->windowTitle(), box->icon(),
+                              box->standardButton(box->defaultButton())});
+            QMessageBox::StandardButton answer =
+                box->button(QMessageBox::Yes) != nullptr ? QMessageBox::Yes : QMessageBox::Ok;
+            if (!boxAnswers_.empty()) {
+                answer = boxAnswers_.front();
+                boxAnswers_.pop_front();
+            }
+            box->button(answer)->click();
+            return box->result();
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(&d)) {
+            fileFilters_.push_back(files->nameFilters());
+            if (files_.empty()) {
+                return QDialog::Rejected;
+            }
+            files->selectFile(qt::PathToQt(files_.front()));
+            files_.pop_front();
+            return QDialog::Accepted;
+        }
+        if (d.objectName() == QStringLiteral("passphrase_dialog")) {
+            ++passphrasePrompts_;
+            for (const char* name : {"passphrase_entry", "passphrase_confirmation"}) {
+                auto* field = d.findChild<QLineEdit*>(QString::fromLatin1(name));
+                field->setFocus();
+                field->insert(passphrase_);  // as typed; the test keys know no umlauts
+            }
+            d.accept();
+            return d.result();
+        }
+        ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+        return QDialog::Rejected;
+    }
+
+    // Runs the wizard; `script` starts once the window is on screen. A script
+    // that leaves the wizard open fails the test instead of hanging it.
+    int32_t Run(const std::function<void()>& script) {
+        bool started = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (started || !Window()->isVisible()) {
+                return;
+            }
+            started = true;
+            poll.stop();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(Window()));
+            script();
+            if (Window()->isVisible()) {
+                ADD_FAILURE() << "the script left the wizard open";
+                dialog_->End(-99);
+            }
+        });
+        poll.start();
+        return RunWizard(program(), *dialog_);
+    }
+
+    QWidget* Window() const { return dialog_->Window(); }
+    QWidget* W(ControlId id) const { return dialog_->Widget(id); }
+    QString Title() const { return qobject_cast<QGroupBox*>(W(kHeader))->title(); }
+    QString TextOf(ControlId id) const {
+        QWidget* w = W(id);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            return label->text();
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            return button->text();
+        }
+        return qobject_cast<QLineEdit*>(w)->text();
+    }
+    bool Checked(ControlId id) const { return qobject_cast<QAbstractButton*>(W(id))->isChecked(); }
+
+    // A mouse click where the user would click: on the window at the control's
+    // place, so only what is shown, enabled and on top receives it. Option
+    // buttons are clicked on their round indicator.
+    void Click(ControlId id) {
+        QWidget* w = W(id);
+        ASSERT_TRUE(w->isVisible()) << id;
+        const bool option = w->inherits("QRadioButton");
+        const QPoint local = option ? QPoint(std::min(8, w->width() / 2), w->height() / 2)
+                                    : w->rect().center();
+        ASSERT_EQ(Window()->childAt(w->mapTo(Window(), local)), w) << id << " is covered";
+        QTest::mouseClick(Window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(Window(), local));
+    }
+    // Down arrow in a drop-down list that has the focus.
+    void ArrowDown(ControlId id) {
+        W(id)->setFocus();
+        QTest::keyClick(Window()->windowHandle(), Qt::Key_Down);
+    }
+
+    // Waits, letting the program work, until `done` holds.
+    static bool WaitUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QTest::qWait(5);
+        }
+        return done();
+    }
+
+    std::set<ControlId> Shown(const std::vector<ControlId>& ids) const {
+        std::set<ControlId> shown;
+        for (ControlId id : ids) {
+            if (W(id)->isVisible()) {
+                shown.insert(id);
+            }
+        }
+        return shown;
+    }
+
+    std::unique_ptr<QtDialog> dialog_;
+    std::deque<QMessageBox::StandardButton> boxAnswers_;
+    std::vector<SeenBox> boxes_;
+    std::deque<int> menuChoices_;
+    std::deque<std::filesystem::path> files_;
+    std::vector<QStringList> fileFilters_;
+    std::vector<QUrl> opened_;
+    QString passphrase_ = QStringLiteral(u"Grüße aus Köln");
+    int passphrasePrompts_ = 0;
+};
+
+TEST_F(QtWizardTest, WholeGenerationFromARandomNumberFile) {
+    const std::vector<uint8_t> random = SeededBytes(21, kVariant2Size);
+    const auto file = WriteSourceFile("random.bin", random);
+    menuChoices_ = {kMenuActivate};
+    files_ = {file};
+    const int32_t result = Run([&] {
+        EXPECT_EQ(Title(), QStringLiteral("Options"));
+        EXPECT_EQ(TextOf(kLocationField), qt::PathToQt(hostFolder_));
+        EXPECT_TRUE(Checked(kVariant1));
+        Click(kVariant2);
+        EXPECT_TRUE(Checked(kVariant2));
+        EXPECT_FALSE(Checked(kVariant1));
+
+        Click(kNext);  // the security question, then the archive is checked and backed up
+        EXPECT_EQ(Title(), QStringLiteral("Method"));
+        EXPECT_TRUE(Checked(kSourceFile));
+        EXPECT_FALSE(W(kFileModeLabel)->isVisible());
+        Click(kBrowse);
+        EXPECT_TRUE(W(kFileModeLabel)->isVisible());
+        EXPECT_EQ(TextOf(kFileModeLabel), QStringLiteral("Activate random number file"));
+        EXPECT_EQ(TextOf(kFileField), qt::PathToQt(file));
+
+        Click(kNext);  // the file is read and assessed here
+        EXPECT_EQ(Title(), QStringLiteral("Version 2 (Replace entire PAD-file; Size: 3 MB)"));
+        EXPECT_EQ(TextOf(kSourceLine), QStringLiteral("Activate random number file"));
+        EXPECT_EQ(TextOf(kSourceValue), qt::PathToQt(file));
+        EXPECT_EQ(TextOf(kLocationValue), qt::PathToQt(hostFolder_));
+
+        Click(kNext);  // page 4 is painted, then the generation timer starts the work
+        EXPECT_TRUE(W(kProgress)->isVisible());
+        EXPECT_FALSE(W(kNext)->isEnabled());
+        EXPECT_FALSE(W(kBack)->isEnabled());
+        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible(); }));
+
+        // Page 5.
+        EXPECT_EQ(TextOf(kFinalMessage),
+                  qt::ToQt(program().Text(31) + "\r\n" + program().Text(32)));
+        EXPECT_EQ(TextOf(kFinalMessage).count(QLatin1Char('\n')), 2);
+        EXPECT_EQ(TextOf(kNext), QStringLiteral("OK"));
+        EXPECT_EQ(TextOf(kBack), QStringLiteral("Open location"));
+        EXPECT_FALSE(W(kCancel)->isVisible());
+        EXPECT_FALSE(W(kProgress)->isVisible());
+        EXPECT_TRUE(W(kNext)->isEnabled());
+        Click(kBack);
+        ASSERT_EQ(opened_.size(), 1u);
+        EXPECT_EQ(opened_[0], QUrl::fromLocalFile(qt::PathToQt(hostFolder_)));
+        EXPECT_TRUE(W(kFinalMessage)->isVisible());
+        Click(kNext);
+    });
+    EXPECT_EQ(result, wizard::kFinished);
+    EXPECT_FALSE(Window()->isVisible());
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, QStringLiteral("Security question"));
+    EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes_[0].defaultButton, QMessageBox::No);
+    ASSERT_EQ(fileFilters_.size(), 1u);
+    EXPECT_EQ(fileFilters_[0],
+              QStringList({QStringLiteral("All files (*)"), QStringLiteral("Audio files (*.wav)")}));
+    EXPECT_EQ(passphrasePrompts_, 1);
+
+    EXPECT_TRUE(CurrentPad() == random);
+    const PhrContent phr = CurrentPhr();
+    EXPECT_EQ(phr.padId, PadIdOf(hostFolder_ / "PAD"));
+    for (std::size_t i = 0; i < phr.entries.size(); ++i) {
+        EXPECT_EQ(phr.entries[i].used, i == 1) << i;
+    }
+    EXPECT_TRUE(ReadBytes(ArchiveCopy(random)) == random);
+    EXPECT_TRUE(ReadBytes(ArchiveCopy(oldPad_)) == oldPad_);
+}
+
+TEST_F(QtWizardTest, PagesShowTheirControlsAndBackAndCancelWork) {
+    const std::vector<ControlId> watched = {
+        kVariant1,     kVariant2,      kLocationCaption, kLocationField, kSourceFile,
+        kSourceHardware, kSourceSound, kSoundHint,       kFileField,     kBrowse,
+        kPortList,     kAudioDevices,  kFileModeLabel,   kBaudList,      kDataBitsList,
+        kParityList,   kStopBitsList,  kBaudLabel,       kDataBitsLabel, kParityLabel,
+        kStopBitsLabel, kSourceLine,   kSourceValue,     kLocationLine,  kLocationValue,
+        kProgress,     kInfo1,         kInfo2,           kFinalMessage,  kCancel,
+        kBack,         kNext};
+    const std::set<ControlId> buttons = {kCancel, kBack, kNext};
+    auto with = [](std::set<ControlId> s, std::initializer_list<ControlId> more) {
+        s.insert(more);
+        return s;
+    };
+    const std::set<ControlId> page1 =
+        with(buttons, {kVariant1, kVariant2, kLocationCaption, kLocationField});
+    const std::set<ControlId> page2 = with(buttons, {kSourceFile, kSourceHardware, kSourceSound,
+                                                     kFileField, kBrowse, kPortList, kAudioDevices});
+    const std::set<ControlId> serial = {kBaudList,  kDataBitsList,  kParityList,  kStopBitsList,
+                                        kBaudLabel, kDataBitsLabel, kParityLabel, kStopBitsLabel};
+    const std::set<ControlId> page3 =
+        with(buttons, {kSourceLine, kSourceValue, kLocationLine, kLocationValue});
+    const auto file = WriteSourceFile("random.bin", SeededBytes(5, kVariant1Size));
+    menuChoices_ = {kMenuActivate};
+    files_ = {file};
+
+    int32_t result = Run([&] {
+        EXPECT_EQ(Shown(watched), page1);
+        EXPECT_FALSE(W(kBack)->isEnabled());
+        Click(kNext);
+        EXPECT_EQ(Shown(watched), page2);
+        EXPECT_TRUE(W(kBrowse)->isEnabled());
+        EXPECT_FALSE(W(kPortList)->isEnabled());
+        EXPECT_FALSE(W(kAudioDevices)->isEnabled());
+
+        Click(kSourceHardware);
+        std::set<ControlId> expected = page2;
+        expected.insert(serial.begin(), serial.end());
+        EXPECT_EQ(Shown(watched), expected);
+        EXPECT_TRUE(W(kPortList)->isEnabled());
+        EXPECT_FALSE(W(kBrowse)->isEnabled());
+        EXPECT_FALSE(W(kFileField)->isEnabled());
+
+        Click(kSourceSound);
+        EXPECT_EQ(Shown(watched), with(page2, {kSoundHint}));
+        EXPECT_TRUE(W(kAudioDevices)->isEnabled());
+        EXPECT_FALSE(W(kPortList)->isEnabled());
+        EXPECT_FALSE(W(kBrowse)->isEnabled());
+
+        Click(kSourceFile);
+        EXPECT_EQ(Shown(watched), page2);
+        Click(kBrowse);
+        EXPECT_EQ(Shown(watched), with(page2, {kFileModeLabel}));
+        Click(kSourceSound);
+        EXPECT_EQ(Shown(watched), with(page2, {kSoundHint}));
+        Click(kSourceFile);
+
+        Click(kNext);
+        EXPECT_EQ(Shown(watched), page3);
+        EXPECT_TRUE(W(kBack)->isEnabled());
+        Click(kBack);
+        EXPECT_EQ(Title(), QStringLiteral("Method"));
+        EXPECT_EQ(Shown(watched), with(page2, {kFileModeLabel}));
+        Click(kBack);
+        EXPECT_EQ(Title(), QStringLiteral("Options"));
+        EXPECT_EQ(Shown(watched), page1);
+        EXPECT_FALSE(W(kBack)->isEnabled());
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+
+    // Cancel on the source and on the summary page ends the wizard as well;
+    // the close box ends it outside a transfer.
+    for (int page : {2, 3, 0}) {
+        Fresh();
+        menuChoices_ = {kMenuActivate};
+        files_ = {file};
+        result = Run([&] {
+            if (page == 0) {
+                Window()->close();
+                return;
+            }
+            Click(kNext);
+            if (page == 3) {
+                Click(kBrowse);
+                Click(kNext);
+                EXPECT_EQ(Shown(watched), page3);
+            }
+            Click(kCancel);
+        });
+        EXPECT_EQ(result, page == 0 ? wizard::kClosed : wizard::kCancelled) << page;
+    }
+    ExpectHostUnchanged();
+}
+
+TEST_F(QtWizardTest, CancelDuringATransferAsksFirst) {
+    AlsaTestHome home(NoiseSpelling(SeededBytes(42, kVariant1Size)));
+    int presses = 0;
+    // Runs on every pass of the event loop, so also inside the recording loop.
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (presses < 2 && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
+            boxAnswers_.push_back(presses == 0 ? QMessageBox::No : QMessageBox::Yes);
+            ++presses;
+            Click(kCancel);
+        }
+    });
+    const int32_t result = Run([&] {
+        Click(kNext);
+        Click(kSourceSound);
+        Click(kNext);
+        presser.start();
+        Click(kNext);
+        ASSERT_TRUE(WaitUntil([&] { return presses == 2 && W(kSourceLine)->isVisible(); }));
+        presser.stop();
+        // Back on the summary, ready for another try.
+        EXPECT_FALSE(W(kProgress)->isVisible());
+        EXPECT_TRUE(W(kNext)->isEnabled());
+        EXPECT_TRUE(W(kCancel)->isEnabled());
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+    ASSERT_EQ(boxes_.size(), 3u);  // the security question and two cancel questions
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(boxes_[i].text, QStringLiteral("Cancel current process?"));
+        EXPECT_EQ(boxes_[i].caption, QStringLiteral("Keymill"));
+    }
+    EXPECT_LT(program().recorder->ProducedCount(), kVariant1Size);
+    ExpectHostUnchanged();
+}
+
+TEST_F(QtWizardTest, OnlyASinglePortIsPreselected) {
+    tools::GeneratorSim first;
+    tools::GeneratorSim second;
+    std::string error;
+    ASSERT_TRUE(first.Open(error)) << error;
+    ASSERT_TRUE(second.Open(error)) << error;
+    cCOMrecording& generator = *program().generator;
+
+    generator.SetPortCandidates({second.SlavePath()});
+    Wizard(program(), *dialog_).Build();
+    auto* ports = qobject_cast<QComboBox*>(W(kPortList));
+    ASSERT_EQ(ports->count(), 1);
+    EXPECT_EQ(ports->currentIndex(), 0);
+    EXPECT_EQ(ports->currentText(), QString::fromStdString(second.SlavePath()));
+    EXPECT_EQ(generator.Port(), second.SlavePath());
+
+    Fresh();
+    generator.SetPort("");
+    generator.SetPortCandidates({first.SlavePath(), second.SlavePath()});
+    const int32_t result = Run([&] {
+        auto* list = qobject_cast<QComboBox*>(W(kPortList));
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentIndex(), -1);
+        EXPECT_EQ(generator.Port(), "");
+        Click(kNext);
+        Click(kSourceHardware);
+        // The user's choices in the lists reach the generator.
+        ArrowDown(kPortList);
+        EXPECT_EQ(generator.Port(), first.SlavePath());
+        ArrowDown(kPortList);
+        EXPECT_EQ(generator.Port(), second.SlavePath());
+        const int parity = qobject_cast<QComboBox*>(W(kParityList))->currentIndex();
+        ArrowDown(kParityList);
+        EXPECT_EQ(generator.ParityType(), parity + 1);
+        EXPECT_EQ(generator.ParityEnabled(), 1);
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+}
+
+}  // namespace
+}  // namespace keymill::test
