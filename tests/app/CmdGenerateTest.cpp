@@ -1,0 +1,353 @@
+// keymill-cli generate end to end: sandbox installations, every source, both
+// variants, and the new PAD, passphrase file and archive checked afterwards.
+#include "app/cli/CmdGenerate.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "host/PassphraseInstall.h"
+#include "keymaterial/BufferSha256.h"
+#include "keymaterial/VelScEngine.h"
+#include "sources/WavFile.h"
+#include "tests/sources/AlsaTestHome.h"
+#include "tests/support/HostFixtures.h"
+#include "tests/support/SeededBytes.h"
+#include "tests/support/TempDir.h"
+#include "tools/GeneratorSim.h"
+#include "tools/Sandbox.h"
+
+namespace keymill::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kPadSize = 3293184;
+constexpr std::size_t kVariant1Size = 1097728;
+constexpr std::size_t kKeptByVariant1 = kPadSize - kVariant1Size;  // 2,195,456
+const std::string kPassphrase = "correct horse battery staple";
+
+std::string Sha256Of(const std::vector<uint8_t>& bytes) {
+    C_BUFFER_SHA256 hasher;
+    hasher.Reset();
+    std::array<uint8_t, kSha256DigestSize> digest{};
+    EXPECT_EQ(hasher.HashBuffer(bytes, digest), 0);
+    return C_BUFFER_SHA256::DigestText(digest);
+}
+
+// The identifier and (optionally) the check value of a passphrase over a PAD
+// file, derived by an engine of its own.
+struct PadFacts {
+    PadId id{};
+    std::array<uint8_t, 8> checkValue{};
+};
+
+PadFacts FactsOf(const fs::path& pad, const std::string& passphrase) {
+    PadFacts facts;
+    C_VEL_SC_ENGINE engine;
+    EXPECT_EQ(engine.AllocateWorkingMemory(), 1);
+    EXPECT_EQ(engine.LoadPad(pad, facts.id), 1);
+    FirstPassphrase first;
+    EXPECT_EQ(first.Set(passphrase), 0);
+    EXPECT_EQ(HandPassphraseToEngine(engine, first), 0);
+    EXPECT_EQ(engine.CheckValue(facts.checkValue), 1);
+    return facts;
+}
+
+// A WAV recording whose samples' low bytes are `low`, after the first second,
+// with a level the assessment accepts.
+std::vector<uint8_t> WavWithLowBytes(const std::vector<uint8_t>& low) {
+    std::vector<uint8_t> data(44100, 0x7F);
+    for (std::size_t i = 0; i < low.size(); ++i) {
+        std::size_t k = i % 52;
+        data.push_back(low[i]);
+        data.push_back(static_cast<uint8_t>(k < 26 ? k : 230 + (k - 26)));
+    }
+    WavHeader h = EmptyRecordingHeader();
+    h.dataSize = static_cast<uint32_t>(data.size());
+    h.riffSize = static_cast<uint32_t>(36 + data.size());
+    const WavHeaderBytes head = EncodeWavHeader(h);
+    std::vector<uint8_t> file(head.size() + data.size());
+    std::copy(head.begin(), head.end(), file.begin());
+    std::copy(data.begin(), data.end(), file.begin() + static_cast<long>(head.size()));
+    return file;
+}
+
+class GenerateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host_ = dir_.path() / "Tessarin";
+        tools::SandboxSpec spec;
+        spec.folder = host_;
+        spec.passphrase = "old passphrase";
+        std::string error;
+        ASSERT_EQ(tools::MakeSandbox(spec, error), 0) << error;
+        oldPad_ = test::ReadBytes(host_ / "PAD");
+        oldPhr_ = test::ReadBytes(host_ / "vel.phr");
+    }
+
+    GenerateOptions Options(int32_t variant) const {
+        GenerateOptions o;
+        o.programDir = host_;
+        o.variant = variant;
+        o.yes = true;
+        o.passphraseStdin = variant == 2;
+        o.instanceName = "keymill-test-generate-" + std::to_string(::getpid());
+        o.forbidCoreDumps = false;
+        const fs::path home = dir_.path() / "home";
+        o.environment = [home](const std::string& name) -> std::optional<std::string> {
+            if (name == "HOME") {
+                return home.string();
+            }
+            if (name == "LANG") {
+                return "en_US.UTF-8";
+            }
+            return std::nullopt;
+        };
+        return o;
+    }
+
+    int Run(const GenerateOptions& o, const std::string& input = kPassphrase + "\n") {
+        std::istringstream in(input);
+        err_.str("");
+        return RunGenerate(o, in, err_);
+    }
+
+    // The host after a successful generation: the new PAD in place, the
+    // passphrase file fitted to it, and both PADs kept in the archive.
+    std::vector<uint8_t> ExpectInstalled(int32_t variant) {
+        const std::vector<uint8_t> pad = test::ReadBytes(host_ / "PAD");
+        EXPECT_EQ(pad.size(), kPadSize);
+        if (variant == 1) {
+            EXPECT_TRUE(std::equal(pad.begin(), pad.begin() + kKeptByVariant1, oldPad_.begin()))
+                << "Variant 1 keeps the first 2,195,456 bytes";
+            EXPECT_FALSE(std::equal(pad.begin() + kKeptByVariant1, pad.end(),
+                                    oldPad_.begin() + kKeptByVariant1));
+        } else {
+            EXPECT_NE(pad, oldPad_);
+        }
+
+        const PadFacts facts = FactsOf(host_ / "PAD", kPassphrase);
+        const test::PhrContent phr = test::ParsePhrFileBytes(test::ReadBytes(host_ / "vel.phr"));
+        const test::PhrContent before = test::ParsePhrFileBytes(oldPhr_);
+        EXPECT_EQ(phr.padId, facts.id);
+        for (std::size_t e = 0; e < 8; ++e) {
+            SCOPED_TRACE("entry " + std::string(1, static_cast<char>('A' + e)));
+            if (variant == 1) {
+                EXPECT_EQ(phr.entries[e].used, before.entries[e].used);
+                EXPECT_EQ(phr.entries[e].value, before.entries[e].value);
+            } else {
+                EXPECT_EQ(phr.entries[e].used, e == 1);
+                if (e == 1) {
+                    EXPECT_EQ(phr.entries[e].value, facts.checkValue);
+                }
+            }
+        }
+
+        std::vector<std::string> kept = {Sha256Of(oldPad_), Sha256Of(pad)};
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(test::ListNames(host_ / "archive"), kept);
+        EXPECT_EQ(test::ReadBytes(host_ / "archive" / Sha256Of(pad) / "PAD"), pad);
+        EXPECT_NE(err_.str().find("The new PAD file was successfully created."), std::string::npos)
+            << err_.str();
+        return pad;
+    }
+
+    void ExpectUnchanged() {
+        EXPECT_EQ(test::ReadBytes(host_ / "PAD"), oldPad_);
+        EXPECT_EQ(test::ReadBytes(host_ / "vel.phr"), oldPhr_);
+        EXPECT_EQ(err_.str().find("successfully created"), std::string::npos);
+    }
+
+    test::TempDir dir_;
+    fs::path host_;
+    std::vector<uint8_t> oldPad_;
+    std::vector<uint8_t> oldPhr_;
+    std::ostringstream err_;
+};
+
+TEST_F(GenerateTest, PreparedMultimediaFileBothVariants) {
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(5, 300000));
+    GenerateOptions o = Options(2);
+    o.file = dir_ / "media.bin";
+    // Entry and confirmation on two lines.
+    ASSERT_EQ(Run(o, kPassphrase + "\n" + kPassphrase + "\n"), 0) << err_.str();
+    oldPad_ = ExpectInstalled(2);
+    oldPhr_ = test::ReadBytes(host_ / "vel.phr");
+    fs::remove_all(host_ / "archive");
+
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(6, 300000));
+    GenerateOptions v1 = Options(1);
+    v1.file = dir_ / "media.bin";
+    ASSERT_EQ(Run(v1), 0) << err_.str();
+    ExpectInstalled(1);
+}
+
+TEST_F(GenerateTest, ActivatedRandomNumberFileBecomesThePad) {
+    const std::vector<uint8_t> random = test::SeededBytes(11, kVariant1Size + 5000);
+    test::WriteBytes(dir_ / "random.bin", random);
+    GenerateOptions o = Options(1);
+    o.file = dir_ / "random.bin";
+    o.activate = true;
+    ASSERT_EQ(Run(o), 0) << err_.str();
+    const std::vector<uint8_t> pad = ExpectInstalled(1);
+    EXPECT_TRUE(std::equal(pad.begin() + kKeptByVariant1, pad.end(), random.begin()));
+}
+
+TEST_F(GenerateTest, ActivatedWavFileGivesItsSamplesLowBytes) {
+    // Whole seconds of samples, as many as a full PAD needs.
+    const std::vector<uint8_t> low = test::SeededBytes(12, 3307500);
+    test::WriteBytes(dir_ / "noise.wav", WavWithLowBytes(low));
+    GenerateOptions o = Options(2);
+    o.file = dir_ / "noise.wav";
+    o.activate = true;
+    ASSERT_EQ(Run(o), 0) << err_.str();
+    const std::vector<uint8_t> pad = ExpectInstalled(2);
+    EXPECT_TRUE(std::equal(pad.begin(), pad.end(), low.begin()));
+}
+
+TEST_F(GenerateTest, HardwareGeneratorOnASerialLine) {
+    tools::GeneratorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.Open(error)) << error;
+    sim.Start();
+    GenerateOptions o = Options(1);
+    o.port = sim.SlavePath();
+    o.baud = 115200;
+    o.parity = "even";
+    o.stopBits = "2";
+    ASSERT_EQ(Run(o), 0) << err_.str();
+    const std::vector<uint8_t> pad = ExpectInstalled(1);
+    const std::vector<uint8_t> stream = sim.Stream();
+    ASSERT_GE(stream.size(), kVariant1Size);
+    EXPECT_TRUE(std::equal(pad.begin() + kKeptByVariant1, pad.end(), stream.begin()));
+    const auto commands = sim.Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "#rnd go#"), commands.end());
+}
+
+TEST_F(GenerateTest, SoundCardNoiseIsRecordedAndMixed) {
+    test::AlsaTestHome alsa(test::NoiseSpelling(test::SeededBytes(13, kVariant1Size)));
+    GenerateOptions o = Options(1);
+    o.sound = true;
+    ASSERT_EQ(Run(o), 0) << err_.str();
+    ExpectInstalled(1);
+}
+
+TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
+    test::WriteBytes(dir_ / "small.bin", test::SeededBytes(3, 1000));
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(4, 100000));
+    struct Case {
+        const char* name;
+        std::function<void(GenerateOptions&)> change;
+        std::string input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"variant 2 without a passphrase",
+         [&](GenerateOptions& o) {
+             o.variant = 2;
+             o.passphraseStdin = false;
+         },
+         "", "give --passphrase-stdin"},
+        {"no passphrase on standard input", [&](GenerateOptions& o) {
+             o.variant = 2;
+             o.passphraseStdin = true;
+         }, "",
+         "No passphrase on standard input."},
+        {"two entries that differ", [&](GenerateOptions& o) {
+             o.variant = 2;
+             o.passphraseStdin = true;
+         },
+         kPassphrase + "\n" + kPassphrase + "!\n", "The two entries do not match."},
+        {"a passphrase too short", [&](GenerateOptions& o) {
+             o.variant = 2;
+             o.passphraseStdin = true;
+         }, "abc\n",
+         "The passphrase must be at least 6 characters long!"},
+        {"security question answered No", [&](GenerateOptions& o) { o.yes = false; }, "",
+         "--yes answers the security question"},
+        {"two sources", [&](GenerateOptions& o) { o.sound = true; }, "",
+         "Give exactly one source"},
+        {"no such program folder", [&](GenerateOptions& o) { o.programDir /= "nowhere"; }, "",
+         "No such program folder"},
+        {"no such file", [&](GenerateOptions& o) { o.file = dir_ / "none.bin"; }, "",
+         "No such file: "},
+        {"activated file too small",
+         [&](GenerateOptions& o) {
+             o.file = dir_ / "small.bin";
+             o.activate = true;
+         },
+         "", "The file is too small.\n\nRequired minimum size: 1,097,728 Bytes"},
+        {"port not offered",
+         [&](GenerateOptions& o) {
+             o.file.clear();
+             o.port = (dir_ / "ttyNone").string();
+         },
+         "", "The port "},
+        {"no host program", [&](GenerateOptions&) { fs::remove(host_ / "vel.exe"); }, "",
+         "Please copy Keymill into the Tessarin program folder!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenerateOptions o = Options(1);
+        o.file = dir_ / "media.bin";
+        c.change(o);
+        EXPECT_EQ(Run(o, c.input), 1);
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        ExpectUnchanged();
+    }
+}
+
+TEST_F(GenerateTest, InterruptCancelsTheTransferAndInstallsNothing) {
+    tools::GeneratorSimConfig config;
+    config.bytesPerSecond = 100000;
+    tools::GeneratorSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Open(error)) << error;
+    sim.Start();
+    std::atomic<bool> done{false};
+    std::thread interrupter([&] {
+        while (!done.load() && sim.StreamedCount() < 20000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!done.load()) {
+            ::kill(::getpid(), SIGINT);
+        }
+    });
+    GenerateOptions o = Options(1);
+    o.port = sim.SlavePath();
+    EXPECT_EQ(Run(o), 1);
+    done.store(true);
+    interrupter.join();
+    EXPECT_NE(err_.str().find("Interrupted; nothing was installed."), std::string::npos)
+        << err_.str();
+    ExpectUnchanged();
+}
+
+TEST_F(GenerateTest, SilentGeneratorEndsTheTransferWithItsMessage) {
+    tools::GeneratorSimConfig config;
+    config.stopAfter = 20000;
+    tools::GeneratorSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Open(error)) << error;
+    sim.Start();
+    GenerateOptions o = Options(1);
+    o.port = sim.SlavePath();
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_NE(err_.str().find("The data reception is interrupted or the data reception is not "
+                              "possible with the connection settings."),
+              std::string::npos)
+        << err_.str();
+    ExpectUnchanged();
+}
+
+}  // namespace
+}  // namespace keymill::cli
