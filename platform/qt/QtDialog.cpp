@@ -37,6 +37,15 @@ namespace {
 
 constexpr int kBackgroundCheckMs = 250;
 
+// The part of a control that shows something: an option button is often laid
+// out much wider than its text.
+QRect InkRect(QWidget* widget, QRect rect) {
+    if (qobject_cast<QRadioButton*>(widget) != nullptr) {
+        rect.setWidth(std::min(rect.width(), widget->sizeHint().width()));
+    }
+    return rect;
+}
+
 int ClampedMs(std::chrono::milliseconds delay) {
     return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, 0x7FFFFFFF));
 }
@@ -164,10 +173,11 @@ void QtDialog::AddControl(const ControlSpec& control) {
     }
     QWidget* widget = MakeWidget(control);
     widget->setObjectName(QStringLiteral("control_%1").arg(control.id));
-    widget->setGeometry(ToPixels(units_, control.x, control.y, control.width, control.height));
+    widget->setGeometry(PixelRect(control));
     // Explicitly, so that visibility reads right before the window is shown.
     widget->setVisible(control.visible);
     controls_[control.id] = Control{control, widget};
+    FitLabels();
 }
 
 void QtDialog::MoveControl(ControlId id, int x, int y) {
@@ -178,7 +188,12 @@ void QtDialog::MoveControl(ControlId id, int x, int y) {
     ControlSpec& spec = it->second.spec;
     spec.x = x;
     spec.y = y;
-    it->second.widget->setGeometry(ToPixels(units_, spec.x, spec.y, spec.width, spec.height));
+    it->second.widget->setGeometry(PixelRect(spec));
+    FitLabels();
+}
+
+QRect QtDialog::PixelRect(const ControlSpec& spec) const {
+    return ToPixels(units_, spec.x, spec.y, spec.width, spec.height);
 }
 
 void QtDialog::Relayout() {
@@ -187,8 +202,48 @@ void QtDialog::Relayout() {
         window_->setFixedSize(ToPixels(units_, 0, 0, widthDu_, heightDu_).size());
     }
     for (auto& [id, c] : controls_) {
-        const ControlSpec& s = c.spec;
-        c.widget->setGeometry(ToPixels(units_, s.x, s.y, s.width, s.height));
+        c.widget->setGeometry(PixelRect(c.spec));
+    }
+    FitLabels();
+}
+
+// A font wider than the one the layout was drawn for, or a longer translation,
+// can need more lines than a label was given. Such a label grows downward into
+// free space instead of clipping its text: at most to the next shown control
+// below it, and never past the frame of the group box it lies in.
+void QtDialog::FitLabels() {
+    QWidget* window = window_.get();
+    for (auto& [id, c] : controls_) {
+        auto* label = qobject_cast<QLabel*>(c.widget);
+        if (label == nullptr || !label->wordWrap()) {
+            continue;
+        }
+        QRect rect = PixelRect(c.spec);
+        const int needed = label->isVisibleTo(window) ? label->heightForWidth(rect.width()) : 0;
+        if (needed > rect.height()) {
+            int limit = window->height();
+            for (const auto& [otherId, other] : controls_) {
+                if (otherId == id || !other.widget->isVisibleTo(window)) {
+                    continue;
+                }
+                const QRect r = PixelRect(other.spec);
+                if (qobject_cast<QGroupBox*>(other.widget) != nullptr) {
+                    if (r.contains(rect.topLeft())) {
+                        limit = std::min(limit, r.y() + r.height() - units_.y / 2);
+                    }
+                    continue;
+                }
+                const QRect ink = InkRect(other.widget, r);
+                const bool besides = ink.x() >= rect.x() + rect.width() || rect.x() >= ink.x() + ink.width();
+                if (!besides && ink.y() > rect.y()) {
+                    limit = std::min(limit, ink.y());
+                }
+            }
+            rect.setHeight(std::max(rect.height(), std::min(needed, limit - rect.y())));
+        }
+        if (label->geometry() != rect) {
+            label->setGeometry(rect);
+        }
     }
 }
 
@@ -237,6 +292,7 @@ void QtDialog::SetText(ControlId id, std::string_view text) {
     const QString qtext = ToQt(text);
     if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(qtext);
+        FitLabels();
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(qtext);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -268,6 +324,7 @@ std::string QtDialog::GetText(ControlId id) const {
 void QtDialog::Show(ControlId id, bool visible) {
     if (QWidget* w = Widget(id)) {
         w->setVisible(visible);
+        FitLabels();
     }
 }
 

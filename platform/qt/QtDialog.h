@@ -4,6 +4,7 @@
 // are named "control_<id>" so tests and tools can find them.
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <map>
@@ -103,7 +104,9 @@ private:
 
     [[nodiscard]] const Control* Find(ControlId id) const;
     [[nodiscard]] QWidget* MakeWidget(const ControlSpec& spec);
+    [[nodiscard]] QRect PixelRect(const ControlSpec& spec) const;
     void Relayout();
+    void FitLabels();
     int RunChild(QDialog& child);
     // A modal child is owned by the window while it is shown, by no one before.
     [[nodiscard]] QWidget* ChildParent() const;

@@ -272,6 +272,59 @@ TEST(QtDialogTest, EveryControlOfTheLayoutIsPlacedInDialogUnits) {
     EXPECT_EQ(dialog.Widget(wiz::kBrowse)->geometry(), qt::ToPixels(bigUnits, 10, 20, 64, 15));
 }
 
+TEST(QtDialogTest, LabelsGrowIntoFreeSpaceRatherThanClip) {
+    QtDialog dialog;
+    BuildWizard(dialog, C_LANGUAGE::kGerman);
+    const qt::DialogBaseUnits u = dialog.BaseUnits();
+    auto* hint = qobject_cast<QLabel*>(dialog.Widget(wiz::kSoundHint));
+    const QRect laidOut = qt::ToPixels(u, 120, 96, 251, 40);
+    const int line = hint->fontMetrics().lineSpacing();
+    auto lines = [](int n) {
+        std::string text = "1";
+        for (int i = 2; i <= n; ++i) {
+            text += "\r" + std::to_string(i);
+        }
+        return text;
+    };
+    EXPECT_EQ(hint->geometry(), laidOut);
+
+    // Page 2 with the sound card chosen.
+    for (ControlId id : {wiz::kVariant1, wiz::kVariant2, wiz::kLocationCaption, wiz::kLocationField}) {
+        dialog.Show(id, false);
+    }
+    dialog.Show(wiz::kSoundHint, true);
+    dialog.SetText(wiz::kSoundHint, "short");
+    EXPECT_EQ(hint->geometry(), laidOut);
+
+    // Two lines more than fit: the label grows by them, in place.
+    const int n = laidOut.height() / line + 2;
+    dialog.SetText(wiz::kSoundHint, lines(n));
+    QRect grown = laidOut;
+    grown.setHeight(hint->heightForWidth(laidOut.width()));
+    EXPECT_GE(grown.height(), n * line);
+    EXPECT_EQ(hint->geometry(), grown);
+
+    // Far too long: it stops at the next shown control below it...
+    dialog.SetText(wiz::kSoundHint, lines(60));
+    dialog.Show(wiz::kBaudLabel, true);
+    const int baudTop = qt::ToPixels(u, 130, 157, 60, 10).y();
+    EXPECT_EQ(hint->geometry().bottom() + 1, baudTop);
+    // ...or at the frame of its group box; controls beside it do not count.
+    dialog.Show(wiz::kBaudLabel, false);
+    dialog.Show(wiz::kSourceHardware, true);  // its text ends left of the label
+    const QRect frame = qt::ToPixels(u, 10, 15, 360, 180);
+    EXPECT_EQ(hint->geometry().bottom() + 1, frame.y() + frame.height() - u.y / 2);
+    EXPECT_EQ(hint->geometry().topLeft(), laidOut.topLeft());
+    EXPECT_EQ(hint->geometry().width(), laidOut.width());
+
+    // The real German explanation is shown whole.
+    dialog.SetText(wiz::kSoundHint, Catalogue(C_LANGUAGE::kGerman).Text(33));
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+
+    dialog.Show(wiz::kSoundHint, false);
+    EXPECT_EQ(hint->geometry(), laidOut);
+}
+
 TEST(QtDialogTest, StateOfControlsAndUnknownIdentifiers) {
     QtDialog dialog;
     BuildWizard(dialog);
