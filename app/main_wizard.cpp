@@ -7,11 +7,13 @@
 
 #include "app/KeymillMain.h"
 #include "platform/qt/QtDialog.h"
+#include "platform/qt/SystemTranslations.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keymill"));
     QGuiApplication::setDesktopFileName(QStringLiteral("keymill"));
+    keymill::qt::InstallSystemTranslations();
     keymill::qt::QtDialog dialog;
     // Message boxes shown before the wizard carry the program's icon too.
     QApplication::setWindowIcon(dialog.Window()->windowIcon());
