@@ -12,6 +12,7 @@
 #include "host/PassphraseInstall.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace keymill {
 namespace {
@@ -188,23 +189,7 @@ TEST_F(PassphraseTest, WithoutAPadNoCheckValue) {
     EXPECT_EQ(refused, 0);
 }
 
-// Lowers the largest file this process may write, so a save fails part-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-};
+using test::FileSizeLimit;
 
 // A host folder with an installed PAD (seed 1) whose passphrase file holds
 // entries B and D; the new PAD (seed 3) lies beside it as "PAD.new".

@@ -12,6 +12,7 @@
 #include "host/VelPhrFile.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace keymill {
 namespace {
@@ -58,23 +59,7 @@ void ExpectEntries(const C_VEL_PHRFILE& phr, const PhrContent& c) {
     }
 }
 
-// Lowers the largest file this process may write, so a save fails part-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-};
+using test::FileSizeLimit;
 
 class PhrFileTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "platform/File.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace keymill {
 namespace {
@@ -25,24 +26,7 @@ constexpr std::size_t kVariant1Size = 1097728;
 constexpr std::size_t kVariant2Size = 3293184;
 constexpr std::size_t kLeadingPart = 2195456;
 
-// Lowers the largest file this process may write, so a write fails half-way
-// just as it would on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-};
+using test::FileSizeLimit;
 
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());

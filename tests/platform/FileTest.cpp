@@ -6,6 +6,7 @@
 #include "platform/File.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace keymill {
 namespace {
@@ -16,22 +17,7 @@ using test::SeededBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-// Lowers the largest file this process may write, so a write fails half-way
-// just as it would on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    struct rlimit old_ {};
-};
+using test::FileSizeLimit;
 
 TEST(File, OpenMissingIsFileNotFound) {
     TempDir dir;

@@ -14,30 +14,14 @@
 #include "platform/File.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace keymill {
 namespace {
 
 constexpr std::size_t kSamplesPerSecond = 22050;
 
-// Files of this process may not grow past `bytes` while the object lives; a
-// write beyond fails (EFBIG) instead of killing the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit old_ {};
-};
+using test::FileSizeLimit;
 
 // What the double does besides playing its stream.
 struct DeviceScript {
