@@ -251,10 +251,10 @@ std::string_view VersionStringName(VersionString which) {
 
 std::string VersionErrorText(Status status) {
     switch (status) {
-        case version_error::kNotExecutable: return "The file is not a Windows executable.";
-        case version_error::kNoVersionRecord: return "The file has no version information.";
-        case version_error::kDamagedRecord: return "The version information of the file is damaged.";
-        case version_error::kTooLarge: return "The file is too large to be an executable.";
+        case version_error::kNotExecutable: return "The file is not a Windows executable";
+        case version_error::kNoVersionRecord: return "The file has no version information";
+        case version_error::kDamagedRecord: return "The version information of the file is damaged";
+        case version_error::kTooLarge: return "The file is too large to be an executable";
         default: break;
     }
     std::string_view text = ErrorText(status);

@@ -86,8 +86,8 @@ TEST(CmdVersionInfo, RefusalsGoToStandardError) {
         std::string message;
     } cases[] = {
         {(dir / "missing.exe").string(), "", "File not found: " + (dir / "missing.exe").string()},
-        {(dir / "notes.txt").string(), "", "The file is not a Windows executable."},
-        {(dir / "plain.exe").string(), "", "The file has no version information."},
+        {(dir / "notes.txt").string(), "", "The file is not a Windows executable"},
+        {(dir / "plain.exe").string(), "", "The file has no version information"},
         {(dir / "vel.exe").string(), "04x7", "--language takes four hexadecimal digits"},
         {(dir / "vel.exe").string(), "10407", "--language takes four hexadecimal digits"},
     };
