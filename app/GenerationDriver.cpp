@@ -113,7 +113,12 @@ private:
 
 // A verdict as it follows a message: "-11", or " 5" for a non-negative one.
 std::string SignedNumber(Status status) {
-    return status < 0 ? std::to_string(status) : " " + std::to_string(status);
+    std::string text;
+    if (status >= 0) {
+        text += ' ';
+    }
+    text += std::to_string(status);
+    return text;
 }
 
 bool IsArchiveMessage(Status result) {
