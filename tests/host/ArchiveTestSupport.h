@@ -76,18 +76,25 @@ inline std::string Q(const std::filesystem::path& path) { return "\"" + path.str
 class WithoutAccessOverride {
 public:
     WithoutAccessOverride() {
-        syscall(SYS_capget, &header_, saved_);
+        if (syscall(SYS_capget, &header_, saved_) != 0) {
+            return;  // without the saved set nothing could be given back
+        }
         __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
         lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &header_, lowered);
+        lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
     }
-    ~WithoutAccessOverride() { syscall(SYS_capset, &header_, saved_); }
+    ~WithoutAccessOverride() {
+        if (lowered_) {
+            syscall(SYS_capset, &header_, saved_);
+        }
+    }
     WithoutAccessOverride(const WithoutAccessOverride&) = delete;
     WithoutAccessOverride& operator=(const WithoutAccessOverride&) = delete;
 
 private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
 };
 
 // Lowers the largest file this process may write, so a write fails half-way
