@@ -203,6 +203,7 @@ void QtDialog::Relayout() {
     }
     for (auto& [id, c] : controls_) {
         c.widget->setGeometry(PixelRect(c.spec));
+        c.fittedWidth = -1;  // the font may be another
     }
     FitLabels();
 }
@@ -219,7 +220,17 @@ void QtDialog::FitLabels() {
             continue;
         }
         QRect rect = PixelRect(c.spec);
-        const int needed = label->isVisibleTo(window) ? label->heightForWidth(rect.width()) : 0;
+        if (!label->isVisibleTo(window)) {
+            if (label->geometry() != rect) {
+                label->setGeometry(rect);
+            }
+            continue;
+        }
+        if (c.fittedWidth != rect.width()) {
+            c.fittedWidth = rect.width();
+            c.neededHeight = label->heightForWidth(rect.width());
+        }
+        const int needed = c.neededHeight;
         if (needed > rect.height()) {
             int limit = window->height();
             for (const auto& [otherId, other] : controls_) {
@@ -292,6 +303,7 @@ void QtDialog::SetText(ControlId id, std::string_view text) {
     const QString qtext = ToQt(text);
     if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(qtext);
+        it->second.fittedWidth = -1;
         FitLabels();
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(qtext);

@@ -100,6 +100,11 @@ private:
     struct Control {
         ControlSpec spec;
         QWidget* widget = nullptr;  // owned by the window
+        // A label's height for its text at `fittedWidth`; laying out text is
+        // the costly part of fitting, and texts change far less often than
+        // visibility.
+        int fittedWidth = -1;
+        int neededHeight = 0;
     };
 
     [[nodiscard]] const Control* Find(ControlId id) const;
