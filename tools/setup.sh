@@ -11,7 +11,8 @@ build=${KEYMILL_BUILD_DIR:-$here/build}
 job=${1:-}
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasound2-dev libasound2-plugins alsa-utils
-  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev xvfb xauth)
+  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev xvfb xauth
+  qt6-translations-l10n)
 
 install_missing() {
   local missing=()
