@@ -37,7 +37,14 @@ Status FileChecksum(const std::filesystem::path& path, std::string& checksum,
         if (Status s = worker->Start(); s != err::kOk) {
             return s;
         }
-        worker->WaitWhileRunning(pump);
+        if (pump) {
+            worker->WaitWhileRunning(pump);
+        } else {
+            // Nothing to keep alive (the archive tasks hash from their own
+            // thread): block instead of polling, which would add up to a
+            // millisecond per file.
+            worker->Join();
+        }
         if (worker->CancelRequested()) {
             return err::kIllegalCall;
         }

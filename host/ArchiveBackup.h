@@ -30,8 +30,9 @@ inline constexpr const char* kBreak = "\r\n";
 }  // namespace archive
 
 // The SHA-256 of a whole file as 64 lower-case hex digits, computed on the
-// file-hashing worker while `pump` keeps the caller's window alive. 0 with the
-// checksum; 5 (cancelled) or 51 (the file could not be read) with "".
+// file-hashing worker while `pump` keeps the caller's window alive (without a
+// pump the caller simply blocks). 0 with the checksum; 5 (cancelled) or 51 (the
+// file could not be read) with "".
 [[nodiscard]] Status FileChecksum(const std::filesystem::path& path, std::string& checksum,
                                   const PumpFunction& pump = {});
 
