@@ -30,7 +30,9 @@
 
 // The icon is compiled into this static library; its resources must be
 // registered by name from outside any namespace.
-static void RegisterKeymillQtResources() { Q_INIT_RESOURCE(keymill_qt); }
+static void RegisterKeymillQtResources() {
+    Q_INIT_RESOURCE(keymill_qt);
+}
 
 namespace keymill::qt {
 namespace {
@@ -47,7 +49,8 @@ QRect InkRect(QWidget* widget, QRect rect) {
 }
 
 int ClampedMs(std::chrono::milliseconds delay) {
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, 0x7FFFFFFF));
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, 0x7FFFFFFF));
 }
 
 }  // namespace
@@ -76,7 +79,9 @@ QtDialog::~QtDialog() {
     SetWaitCursor(false);
 }
 
-QWidget* QtDialog::Window() const { return window_.get(); }
+QWidget* QtDialog::Window() const {
+    return window_.get();
+}
 
 QWidget* QtDialog::Widget(ControlId id) const {
     const Control* c = Find(id);
@@ -162,7 +167,8 @@ QWidget* QtDialog::MakeWidget(const ControlSpec& spec) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    const Qt::Alignment side = spec.kind == ControlKind::kLabelRight ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment side =
+        spec.kind == ControlKind::kLabelRight ? Qt::AlignRight : Qt::AlignLeft;
     label->setAlignment(side | Qt::AlignTop);
     return label;
 }
@@ -245,7 +251,8 @@ void QtDialog::FitLabels() {
                     continue;
                 }
                 const QRect ink = InkRect(other.widget, r);
-                const bool besides = ink.x() >= rect.x() + rect.width() || rect.x() >= ink.x() + ink.width();
+                const bool besides =
+                    ink.x() >= rect.x() + rect.width() || rect.x() >= ink.x() + ink.width();
                 if (!besides && ink.y() > rect.y()) {
                     limit = std::min(limit, ink.y());
                 }
@@ -583,7 +590,9 @@ void QtDialog::KillTimer(int32_t timerId) {
     }
 }
 
-void QtDialog::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtDialog::Pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtDialog::SetWaitCursor(bool on) {
     if (on == waitCursor_) {

@@ -12,9 +12,13 @@ QString ToQt(std::string_view utf8) {
     return text;
 }
 
-std::string FromQt(const QString& text) { return text.toStdString(); }
+std::string FromQt(const QString& text) {
+    return text.toStdString();
+}
 
-QString PathToQt(const std::filesystem::path& path) { return QFile::decodeName(path.native().c_str()); }
+QString PathToQt(const std::filesystem::path& path) {
+    return QFile::decodeName(path.native().c_str());
+}
 
 std::filesystem::path PathFromQt(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());

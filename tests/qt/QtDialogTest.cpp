@@ -1,5 +1,3 @@
-#include "platform/qt/QtDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -21,6 +19,7 @@
 #include "app/Language.h"
 #include "app/WizardLayout.h"
 #include "platform/qt/DialogUnits.h"
+#include "platform/qt/QtDialog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
 #include "tests/qt/ModalScript.h"
@@ -91,8 +90,12 @@ TEST(DialogUnitsTest, RectanglesConvertEdgeByEdge) {
 
 TEST(QtTextTest, LineBreaksBecomeNewlines) {
     EXPECT_EQ(qt::ToQt("a\rb\r\nc\n\r\rd"), QStringLiteral("a\nb\nc\n\n\nd"));
-    EXPECT_EQ(qt::ToQt("Gr\xc3\xb6\xc3\x9f" "e"), QStringLiteral(u"Größe"));
-    EXPECT_EQ(qt::FromQt(QStringLiteral(u"Größe")), "Gr\xc3\xb6\xc3\x9f" "e");
+    EXPECT_EQ(qt::ToQt("Gr\xc3\xb6\xc3\x9f"
+                       "e"),
+              QStringLiteral(u"Größe"));
+    EXPECT_EQ(qt::FromQt(QStringLiteral(u"Größe")),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e");
     const std::filesystem::path p = "/tmp/Bilder \xc3\xa4/x.png";
     EXPECT_EQ(qt::PathFromQt(qt::PathToQt(p)), p);
 }
@@ -155,7 +158,8 @@ TEST(QtMessageBoxTest, FlagsChooseButtonsIconAndDefault) {
         EXPECT_EQ(box.standardButton(box.defaultButton()), c.defaultButton) << std::hex << c.flags;
         // Unanswered, a box gives what Escape gives.
         EXPECT_EQ(qt::MessageBoxAnswer(box), c.onEscape) << std::hex << c.flags;
-        EXPECT_EQ((box.windowFlags() & Qt::WindowStaysOnTopHint) != 0, (c.flags & MB_SYSTEMMODAL) != 0);
+        EXPECT_EQ((box.windowFlags() & Qt::WindowStaysOnTopHint) != 0,
+                  (c.flags & MB_SYSTEMMODAL) != 0);
     }
 }
 
@@ -168,8 +172,8 @@ TEST(QtMessageBoxTest, KeysAndClicksGiveTheClassicAnswers) {
         int32_t answer;
     };
     const KeyCase keys[] = {
-        {0x134, Qt::Key_Return, IDNO},          {MB_YESNO, Qt::Key_Return, IDYES},
-        {MB_YESNO, Qt::Key_Escape, IDNO},       {MB_OK, Qt::Key_Escape, IDOK},
+        {0x134, Qt::Key_Return, IDNO},           {MB_YESNO, Qt::Key_Return, IDYES},
+        {MB_YESNO, Qt::Key_Escape, IDNO},        {MB_OK, Qt::Key_Escape, IDOK},
         {MB_OKCANCEL, Qt::Key_Escape, IDCANCEL}, {MB_RETRYCANCEL, Qt::Key_Return, IDRETRY},
     };
     for (const KeyCase& k : keys) {
@@ -190,11 +194,13 @@ TEST(QtMessageBoxTest, KeysAndClicksGiveTheClassicAnswers) {
         int32_t answer;
     };
     const ClickCase clicks[] = {
-        {MB_OKCANCEL, QMessageBox::Ok, IDOK},         {MB_OKCANCEL, QMessageBox::Cancel, IDCANCEL},
+        {MB_OKCANCEL, QMessageBox::Ok, IDOK},
+        {MB_OKCANCEL, QMessageBox::Cancel, IDCANCEL},
         {MB_ABORTRETRYIGNORE, QMessageBox::Abort, IDABORT},
         {MB_ABORTRETRYIGNORE, QMessageBox::Retry, IDRETRY},
         {MB_ABORTRETRYIGNORE, QMessageBox::Ignore, IDIGNORE},
-        {MB_YESNOCANCEL, QMessageBox::Yes, IDYES},    {MB_YESNOCANCEL, QMessageBox::No, IDNO},
+        {MB_YESNOCANCEL, QMessageBox::Yes, IDYES},
+        {MB_YESNOCANCEL, QMessageBox::No, IDNO},
         {MB_YESNOCANCEL, QMessageBox::Cancel, IDCANCEL},
     };
     for (const ClickCase& c : clicks) {
@@ -242,22 +248,39 @@ TEST(QtDialogTest, EveryControlOfTheLayoutIsPlacedInDialogUnits) {
         const char* kind = "";
         switch (spec.kind) {
             case ControlKind::kLabel:
-            case ControlKind::kLabelRight: kind = "QLabel"; break;
-            case ControlKind::kGroupBox: kind = "QGroupBox"; break;
-            case ControlKind::kOptionButton: kind = "QRadioButton"; break;
-            case ControlKind::kReadOnlyEdit: kind = "QLineEdit"; break;
-            case ControlKind::kButton: kind = "QPushButton"; break;
-            case ControlKind::kDropDownList: kind = "QComboBox"; break;
-            case ControlKind::kProgressBar: kind = "QProgressBar"; break;
+            case ControlKind::kLabelRight:
+                kind = "QLabel";
+                break;
+            case ControlKind::kGroupBox:
+                kind = "QGroupBox";
+                break;
+            case ControlKind::kOptionButton:
+                kind = "QRadioButton";
+                break;
+            case ControlKind::kReadOnlyEdit:
+                kind = "QLineEdit";
+                break;
+            case ControlKind::kButton:
+                kind = "QPushButton";
+                break;
+            case ControlKind::kDropDownList:
+                kind = "QComboBox";
+                break;
+            case ControlKind::kProgressBar:
+                kind = "QProgressBar";
+                break;
         }
         EXPECT_TRUE(w->inherits(kind)) << spec.id << " is " << w->metaObject()->className();
-        EXPECT_EQ(dialog.GetText(spec.id), spec.kind == ControlKind::kDropDownList ? "" : spec.text);
+        EXPECT_EQ(dialog.GetText(spec.id),
+                  spec.kind == ControlKind::kDropDownList ? "" : spec.text);
     }
     EXPECT_TRUE(qobject_cast<QLineEdit*>(dialog.Widget(wiz::kLocationField))->isReadOnly());
-    EXPECT_EQ(qobject_cast<QLabel*>(dialog.Widget(wiz::kInfo2))->alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
-    EXPECT_EQ(qobject_cast<QLabel*>(dialog.Widget(wiz::kInfo1))->alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignLeft);
+    EXPECT_EQ(
+        qobject_cast<QLabel*>(dialog.Widget(wiz::kInfo2))->alignment() & Qt::AlignHorizontal_Mask,
+        Qt::AlignRight);
+    EXPECT_EQ(
+        qobject_cast<QLabel*>(dialog.Widget(wiz::kInfo1))->alignment() & Qt::AlignHorizontal_Mask,
+        Qt::AlignLeft);
 
     // A larger font moves and grows everything with it.
     QFont big = dialog.Window()->font();
@@ -289,7 +312,8 @@ TEST(QtDialogTest, LabelsGrowIntoFreeSpaceRatherThanClip) {
     EXPECT_EQ(hint->geometry(), laidOut);
 
     // Page 2 with the sound card chosen.
-    for (ControlId id : {wiz::kVariant1, wiz::kVariant2, wiz::kLocationCaption, wiz::kLocationField}) {
+    for (ControlId id :
+         {wiz::kVariant1, wiz::kVariant2, wiz::kLocationCaption, wiz::kLocationField}) {
         dialog.Show(id, false);
     }
     dialog.Show(wiz::kSoundHint, true);
@@ -339,7 +363,8 @@ TEST(QtDialogTest, StateOfControlsAndUnknownIdentifiers) {
               QStringLiteral("Done.\nKeep copies\ncarefully!"));
     EXPECT_EQ(dialog.GetText(wiz::kFinalMessage), "Done.\r\nKeep copies\rcarefully!");
     dialog.SetText(wiz::kHeader, "Method");
-    EXPECT_EQ(qobject_cast<QGroupBox*>(dialog.Widget(wiz::kHeader))->title(), QStringLiteral("Method"));
+    EXPECT_EQ(qobject_cast<QGroupBox*>(dialog.Widget(wiz::kHeader))->title(),
+              QStringLiteral("Method"));
     dialog.SetText(wiz::kNext, "OK");
     EXPECT_EQ(qobject_cast<QPushButton*>(dialog.Widget(wiz::kNext))->text(), QStringLiteral("OK"));
     dialog.SetText(wiz::kLocationField, "/home/user/.config/Tessarin/");
@@ -515,7 +540,8 @@ TEST(QtDialogTest, PumpDeliversPendingEventsInsideALongStep) {
             return;
         }
         // A long step on the dialog thread: only Pump lets the Cancel click in.
-        QTimer::singleShot(0, [&] { QTest::mouseClick(dialog.Widget(wiz::kCancel), Qt::LeftButton); });
+        QTimer::singleShot(0,
+                           [&] { QTest::mouseClick(dialog.Widget(wiz::kCancel), Qt::LeftButton); });
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!cancelSeen && std::chrono::steady_clock::now() < deadline) {
             dialog.Pump();
@@ -615,8 +641,8 @@ TEST(QtDialogTest, WaitCursorDoesNotStackAndStepsAsideForQuestions) {
 
 TEST(QtDialogTest, PopupMenuReturnsTheChosenCommand) {
     QtDialog dialog;
-    const MenuItem items[] = {{3001, "Prepare multimedia file"}, {0, ""},
-                              {3002, "Activate random number file"}};
+    const MenuItem items[] = {
+        {3001, "Prepare multimedia file"}, {0, ""}, {3002, "Activate random number file"}};
     QStringList seen;
     dialog.seams.runMenu = [&](QMenu& menu) -> QAction* {
         seen.clear();
@@ -654,7 +680,8 @@ TEST(QtDialogTest, FileOpenDialogGetsFiltersAndStartFolder) {
     std::filesystem::path chosen = "/previous";
     ASSERT_TRUE(dialog.OpenFile(request, chosen));
     EXPECT_EQ(chosen, picked);
-    EXPECT_EQ(filters, QStringList({QStringLiteral("All files (*)"), QStringLiteral("Audio files (*.wav)")}));
+    EXPECT_EQ(filters, QStringList({QStringLiteral("All files (*)"),
+                                    QStringLiteral("Audio files (*.wav)")}));
     EXPECT_EQ(folder, qt::PathToQt(dir.path()));
     EXPECT_EQ(mode, QFileDialog::ExistingFile);
 
@@ -692,7 +719,8 @@ TEST(QtDialogTest, PassphrasePromptIsMaskedAndLimited) {
     QLineEdit* entryField = nullptr;
     dialog.seams.runChild = [&](QDialog& d) {
         auto* heading = d.findChild<QLabel*>(QStringLiteral("passphrase_heading"));
-        EXPECT_EQ(heading->text(), QStringLiteral("Enter the first passphrase of the new PAD file."));
+        EXPECT_EQ(heading->text(),
+                  QStringLiteral("Enter the first passphrase of the new PAD file."));
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Keymill"));
         entryField = d.findChild<QLineEdit*>(QStringLiteral("passphrase_entry"));
         auto* confirm = d.findChild<QLineEdit*>(QStringLiteral("passphrase_confirmation"));
@@ -710,11 +738,16 @@ TEST(QtDialogTest, PassphrasePromptIsMaskedAndLimited) {
     std::string entry;
     std::string confirmation;
     ASSERT_TRUE(dialog.AskPassphrase(prompt, entry, confirmation));
-    EXPECT_EQ(entry, "Gr\xc3\xbc\xc3\x9f" "e 1");
-    EXPECT_EQ(confirmation, "Gr\xc3\xbc\xc3\x9f" "e 2");
+    EXPECT_EQ(entry,
+              "Gr\xc3\xbc\xc3\x9f"
+              "e 1");
+    EXPECT_EQ(confirmation,
+              "Gr\xc3\xbc\xc3\x9f"
+              "e 2");
 
     dialog.seams.runChild = [](QDialog& d) {
-        d.findChild<QLineEdit*>(QStringLiteral("passphrase_entry"))->setText(QStringLiteral("typed"));
+        d.findChild<QLineEdit*>(QStringLiteral("passphrase_entry"))
+            ->setText(QStringLiteral("typed"));
         d.reject();
         return d.result();
     };

@@ -153,8 +153,8 @@ protected:
         QWidget* w = W(id);
         ASSERT_TRUE(w->isVisible()) << id;
         const bool option = w->inherits("QRadioButton");
-        const QPoint local = option ? QPoint(std::min(8, w->width() / 2), w->height() / 2)
-                                    : w->rect().center();
+        const QPoint local =
+            option ? QPoint(std::min(8, w->width() / 2), w->height() / 2) : w->rect().center();
         ASSERT_EQ(Window()->childAt(w->mapTo(Window(), local)), w) << id << " is covered";
         QTest::mouseClick(Window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(Window(), local));
     }
@@ -251,8 +251,8 @@ TEST_F(QtWizardTest, WholeGenerationFromARandomNumberFile) {
     EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
     EXPECT_EQ(boxes_[0].defaultButton, QMessageBox::No);
     ASSERT_EQ(fileFilters_.size(), 1u);
-    EXPECT_EQ(fileFilters_[0],
-              QStringList({QStringLiteral("All files (*)"), QStringLiteral("Audio files (*.wav)")}));
+    EXPECT_EQ(fileFilters_[0], QStringList({QStringLiteral("All files (*)"),
+                                            QStringLiteral("Audio files (*.wav)")}));
     EXPECT_EQ(passphrasePrompts_, 1);
 
     EXPECT_TRUE(CurrentPad() == random);
@@ -267,13 +267,13 @@ TEST_F(QtWizardTest, WholeGenerationFromARandomNumberFile) {
 
 TEST_F(QtWizardTest, PagesShowTheirControlsAndBackAndCancelWork) {
     const std::vector<ControlId> watched = {
-        kVariant1,     kVariant2,      kLocationCaption, kLocationField, kSourceFile,
-        kSourceHardware, kSourceSound, kSoundHint,       kFileField,     kBrowse,
-        kPortList,     kAudioDevices,  kFileModeLabel,   kBaudList,      kDataBitsList,
-        kParityList,   kStopBitsList,  kBaudLabel,       kDataBitsLabel, kParityLabel,
-        kStopBitsLabel, kSourceLine,   kSourceValue,     kLocationLine,  kLocationValue,
-        kProgress,     kInfo1,         kInfo2,           kFinalMessage,  kCancel,
-        kBack,         kNext};
+        kVariant1,       kVariant2,     kLocationCaption, kLocationField, kSourceFile,
+        kSourceHardware, kSourceSound,  kSoundHint,       kFileField,     kBrowse,
+        kPortList,       kAudioDevices, kFileModeLabel,   kBaudList,      kDataBitsList,
+        kParityList,     kStopBitsList, kBaudLabel,       kDataBitsLabel, kParityLabel,
+        kStopBitsLabel,  kSourceLine,   kSourceValue,     kLocationLine,  kLocationValue,
+        kProgress,       kInfo1,        kInfo2,           kFinalMessage,  kCancel,
+        kBack,           kNext};
     const std::set<ControlId> buttons = {kCancel, kBack, kNext};
     auto with = [](std::set<ControlId> s, std::initializer_list<ControlId> more) {
         s.insert(more);
@@ -281,8 +281,9 @@ TEST_F(QtWizardTest, PagesShowTheirControlsAndBackAndCancelWork) {
     };
     const std::set<ControlId> page1 =
         with(buttons, {kVariant1, kVariant2, kLocationCaption, kLocationField});
-    const std::set<ControlId> page2 = with(buttons, {kSourceFile, kSourceHardware, kSourceSound,
-                                                     kFileField, kBrowse, kPortList, kAudioDevices});
+    const std::set<ControlId> page2 =
+        with(buttons, {kSourceFile, kSourceHardware, kSourceSound, kFileField, kBrowse, kPortList,
+                       kAudioDevices});
     const std::set<ControlId> serial = {kBaudList,  kDataBitsList,  kParityList,  kStopBitsList,
                                         kBaudLabel, kDataBitsLabel, kParityLabel, kStopBitsLabel};
     const std::set<ControlId> page3 =
