@@ -285,7 +285,8 @@ int GenerateRun::Run(std::istream& in) {
     const std::string questionDe = words.Text(kMsgSecurityQuestion);
     words.SetLanguage(C_LANGUAGE::kEnglish);
     const std::string questionEn = words.Text(kMsgSecurityQuestion);
-    dialog_.boxAnswer = [&](std::string_view, std::string_view caption, uint32_t flags) -> int32_t {
+    dialog_.boxAnswer = [this, questionDe, questionEn](std::string_view, std::string_view caption,
+                                                        uint32_t flags) -> int32_t {
         if ((flags & MB_TYPEMASK) == MB_YESNO && (caption == questionDe || caption == questionEn)) {
             observed_.securityDeclined = !o_.yes;
             return o_.yes ? IDYES : IDNO;
