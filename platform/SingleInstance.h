@@ -13,7 +13,9 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
     ~SingleInstance() { Release(); }
 
-    // True when this process is now the only instance for `name`.
+    // True when this process is now the only instance for `name`, and also when
+    // no lock can be made at all (then nothing is guarded); false only when
+    // another instance holds the lock.
     [[nodiscard]] bool Acquire(const std::string& name);
     // Second instance: asks the first one to show itself; true when it was reached.
     bool AskFirstToShow(const std::string& name);

@@ -44,7 +44,9 @@ bool SingleInstance::Acquire(const std::string& name) {
     Release();
     int fd = ::open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return false;
+        // Without a lock file nothing proves another instance runs; refusing
+        // here would keep the program from ever starting.
+        return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

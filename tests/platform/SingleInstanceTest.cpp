@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,19 @@ TEST(SingleInstance, ReleasedLockCanBeTakenAgain) {
     EXPECT_TRUE(b.Acquire(name));
     SingleInstance c;
     EXPECT_FALSE(c.AskFirstToShow(name + "-nobody"));
+}
+
+TEST(SingleInstance, MissingLockFolderDoesNotKeepTheProgramFromStarting) {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = old != nullptr ? old : "";
+    setenv("XDG_RUNTIME_DIR", "/nonexistent/keymill-runtime", 1);
+    SingleInstance a;
+    EXPECT_TRUE(a.Acquire(UniqueName() + "-nolock"));
+    if (old != nullptr) {
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 }  // namespace
