@@ -29,8 +29,8 @@ const C_LANGUAGE& German() {
 
 void Build(qt::QtDialog& dialog) {
     dialog.SetSize(wiz::kWidth, wiz::kHeight);
-    for (const ControlSpec& spec : WizardControls(German(), 1, 3)) {
-        dialog.AddControl(spec);
+    for (const ControlSpec& placement : WizardControls(German(), 1, 3)) {
+        dialog.AddControl(placement);
     }
 }
 

@@ -23,10 +23,10 @@ public:
     Sandbox() {
         std::string pattern = (fs::temp_directory_path() / "keymill-bench-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-        keymill::tools::SandboxSpec spec;
-        spec.folder = folder_;
+        keymill::tools::SandboxSpec setup;
+        setup.folder = folder_;
         std::string error;
-        ok_ = !folder_.empty() && keymill::tools::MakeSandbox(spec, error) == 0;
+        ok_ = !folder_.empty() && keymill::tools::MakeSandbox(setup, error) == 0;
     }
     ~Sandbox() {
         std::error_code ec;

@@ -75,32 +75,32 @@ Status WritePhrFileFor(const fs::path& padPath, const fs::path& phrPath,
     return err::kOk;
 }
 
-Status MakeSandbox(const SandboxSpec& spec, std::string& error) {
+Status MakeSandbox(const SandboxSpec& setup, std::string& error) {
     std::error_code ec;
-    fs::create_directories(spec.folder, ec);
-    if (ec || !FolderExists(spec.folder)) {
-        error = "cannot create the folder " + spec.folder.string();
+    fs::create_directories(setup.folder, ec);
+    if (ec || !FolderExists(setup.folder)) {
+        error = "cannot create the folder " + setup.folder.string();
         return err::kPathNotFound;
     }
     auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-        Status s = WriteFileAtomically(spec.folder / name, bytes);
+        Status s = WriteFileAtomically(setup.folder / name, bytes);
         if (s != err::kOk) {
-            error = "cannot write " + (spec.folder / name).string();
+            error = "cannot write " + (setup.folder / name).string();
         }
         return s;
     };
-    const std::vector<uint8_t> exe = pe::ImageWithVersion(pe::HostRecord(spec.major, spec.minor));
+    const std::vector<uint8_t> exe = pe::ImageWithVersion(pe::HostRecord(setup.major, setup.minor));
     if (Status s = write("vel.exe", exe); s != err::kOk) {
         return s;
     }
-    if (Status s = write("vel.ini", SandboxIniBytes(spec.language, spec.phraseMinLen));
+    if (Status s = write("vel.ini", SandboxIniBytes(setup.language, setup.phraseMinLen));
         s != err::kOk) {
         return s;
     }
-    if (Status s = write("PAD", SandboxPadBytes(spec.seed, kSandboxPadSize)); s != err::kOk) {
+    if (Status s = write("PAD", SandboxPadBytes(setup.seed, kSandboxPadSize)); s != err::kOk) {
         return s;
     }
-    return WritePhrFileFor(spec.folder / "PAD", spec.folder / "vel.phr", spec.passphrase, error);
+    return WritePhrFileFor(setup.folder / "PAD", setup.folder / "vel.phr", setup.passphrase, error);
 }
 
 }  // namespace keymill::tools

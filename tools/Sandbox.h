@@ -48,6 +48,6 @@ struct SandboxSpec {
 
 // Lays out the installation (the folder is created when missing; files in it
 // are replaced). 0, or a status with `error` saying which step failed.
-[[nodiscard]] Status MakeSandbox(const SandboxSpec& spec, std::string& error);
+[[nodiscard]] Status MakeSandbox(const SandboxSpec& setup, std::string& error);
 
 }  // namespace keymill::tools

@@ -55,39 +55,39 @@ bool Place(const fs::path& program, const fs::path& folder) {
 
 int main(int argc, char** argv) {
     CLI::App app{"keymill-sandbox: a Tessarin-like installation to try Keymill on"};
-    keymill::tools::SandboxSpec spec;
+    keymill::tools::SandboxSpec setup;
     std::string version = "2.4";
     std::vector<fs::path> programs;
     bool noPrograms = false;
-    app.add_option("folder", spec.folder, "Folder to lay the installation out in")->required();
+    app.add_option("folder", setup.folder, "Folder to lay the installation out in")->required();
     app.add_option("--host-version", version, "Version of the host program")
         ->check(CLI::IsMember({"2.4", "2.3"}))
         ->capture_default_str();
-    app.add_option("--seed", spec.seed, "Seed of the PAD's bytes")->capture_default_str();
-    app.add_option("--language", spec.language, "Language setting of vel.ini (-1: the system's)")
+    app.add_option("--seed", setup.seed, "Seed of the PAD's bytes")->capture_default_str();
+    app.add_option("--language", setup.language, "Language setting of vel.ini (-1: the system's)")
         ->capture_default_str();
-    app.add_option("--passphrase", spec.passphrase, "Passphrase whose check value vel.phr holds")
+    app.add_option("--passphrase", setup.passphrase, "Passphrase whose check value vel.phr holds")
         ->capture_default_str();
     app.add_option("--program", programs, "Program to copy beside it (default: keymill-cli and keymill of this build)");
     app.add_flag("--no-programs", noPrograms, "Copy no programs");
     CLI11_PARSE(app, argc, argv);
 
-    spec.minor = version == "2.3" ? 3 : 4;
+    setup.minor = version == "2.3" ? 3 : 4;
     std::string error;
-    if (keymill::Status s = keymill::tools::MakeSandbox(spec, error); s != keymill::err::kOk) {
+    if (keymill::Status s = keymill::tools::MakeSandbox(setup, error); s != keymill::err::kOk) {
         std::cerr << "keymill-sandbox: " << error << " (" << keymill::ErrorText(s) << ")\n";
         return 1;
     }
-    std::cout << "Tessarin " << version << " installation in " << spec.folder.string() << ":\n"
+    std::cout << "Tessarin " << version << " installation in " << setup.folder.string() << ":\n"
               << "  vel.exe, vel.ini, PAD (" << keymill::tools::kSandboxPadSize
-              << " bytes, seed " << spec.seed << "), vel.phr (entry B: \"" << spec.passphrase
+              << " bytes, seed " << setup.seed << "), vel.phr (entry B: \"" << setup.passphrase
               << "\")\n";
     if (!noPrograms) {
         if (programs.empty()) {
             programs = BuiltPrograms();
         }
         for (const fs::path& program : programs) {
-            if (!Place(program, spec.folder)) {
+            if (!Place(program, setup.folder)) {
                 return 1;
             }
         }

@@ -191,10 +191,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path root = pattern;
-    keymill::tools::SandboxSpec spec;
-    spec.folder = root / "Tessarin";
+    keymill::tools::SandboxSpec setup;
+    setup.folder = root / "Tessarin";
     std::string error;
-    if (keymill::tools::MakeSandbox(spec, error) != 0) {
+    if (keymill::tools::MakeSandbox(setup, error) != 0) {
         std::cerr << error << '\n';
         return 1;
     }
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     Tour tour(dialog, out, random);
     tour.StartWhenShown();
     keymill::StartUpOptions options;
-    options.programFolder = spec.folder / "";
+    options.programFolder = setup.folder / "";
     options.instanceName = "keymill-screenshot-tour-" + std::to_string(getpid());
     options.prepared = [&](keymill::Program& program) {
         if (havePort) {

@@ -101,16 +101,16 @@ void QtDialog::SetSize(int width, int height) {
     Relayout();
 }
 
-QWidget* QtDialog::MakeWidget(const ControlSpec& spec) {
+QWidget* QtDialog::MakeWidget(const ControlSpec& placement) {
     QWidget* parent = window_.get();
-    const QString text = ToQt(spec.text);
-    const ControlId id = spec.id;
-    switch (spec.kind) {
+    const QString text = ToQt(placement.text);
+    const ControlId id = placement.id;
+    switch (placement.kind) {
         case ControlKind::kGroupBox:
             return new QGroupBox(text, parent);
         case ControlKind::kOptionButton: {
             auto* button = new QRadioButton(text, parent);
-            if (spec.groupStart || group_ == nullptr) {
+            if (placement.groupStart || group_ == nullptr) {
                 group_ = new QButtonGroup(parent);
                 group_->setExclusive(true);
             }
@@ -168,7 +168,7 @@ QWidget* QtDialog::MakeWidget(const ControlSpec& spec) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     const Qt::Alignment side =
-        spec.kind == ControlKind::kLabelRight ? Qt::AlignRight : Qt::AlignLeft;
+        placement.kind == ControlKind::kLabelRight ? Qt::AlignRight : Qt::AlignLeft;
     label->setAlignment(side | Qt::AlignTop);
     return label;
 }
@@ -191,15 +191,15 @@ void QtDialog::MoveControl(ControlId id, int x, int y) {
     if (it == controls_.end()) {
         return;
     }
-    ControlSpec& spec = it->second.spec;
-    spec.x = x;
-    spec.y = y;
-    it->second.widget->setGeometry(PixelRect(spec));
+    ControlSpec& placement = it->second.placement;
+    placement.x = x;
+    placement.y = y;
+    it->second.widget->setGeometry(PixelRect(placement));
     FitLabels();
 }
 
-QRect QtDialog::PixelRect(const ControlSpec& spec) const {
-    return ToPixels(units_, spec.x, spec.y, spec.width, spec.height);
+QRect QtDialog::PixelRect(const ControlSpec& placement) const {
+    return ToPixels(units_, placement.x, placement.y, placement.width, placement.height);
 }
 
 void QtDialog::Relayout() {
@@ -208,7 +208,7 @@ void QtDialog::Relayout() {
         window_->setFixedSize(ToPixels(units_, 0, 0, widthDu_, heightDu_).size());
     }
     for (auto& [id, c] : controls_) {
-        c.widget->setGeometry(PixelRect(c.spec));
+        c.widget->setGeometry(PixelRect(c.placement));
         c.fittedWidth = -1;  // the font may be another
     }
     FitLabels();
@@ -225,7 +225,7 @@ void QtDialog::FitLabels() {
         if (label == nullptr || !label->wordWrap()) {
             continue;
         }
-        QRect rect = PixelRect(c.spec);
+        QRect rect = PixelRect(c.placement);
         if (!label->isVisibleTo(window)) {
             if (label->geometry() != rect) {
                 label->setGeometry(rect);
@@ -243,7 +243,7 @@ void QtDialog::FitLabels() {
                 if (otherId == id || !other.widget->isVisibleTo(window)) {
                     continue;
                 }
-                const QRect r = PixelRect(other.spec);
+                const QRect r = PixelRect(other.placement);
                 if (qobject_cast<QGroupBox*>(other.widget) != nullptr) {
                     if (r.contains(rect.topLeft())) {
                         limit = std::min(limit, r.y() + r.height() - units_.y / 2);
@@ -305,7 +305,7 @@ void QtDialog::SetText(ControlId id, std::string_view text) {
     if (it == controls_.end()) {
         return;
     }
-    it->second.spec.text = std::string(text);
+    it->second.placement.text = std::string(text);
     QWidget* w = it->second.widget;
     const QString qtext = ToQt(text);
     if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -337,7 +337,7 @@ std::string QtDialog::GetText(ControlId id) const {
         return {};
     }
     // The text as given, CRs included, as the window would report it.
-    return c->spec.text;
+    return c->placement.text;
 }
 
 void QtDialog::Show(ControlId id, bool visible) {

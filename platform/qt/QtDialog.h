@@ -98,7 +98,7 @@ public:
 
 private:
     struct Control {
-        ControlSpec spec;
+        ControlSpec placement;
         QWidget* widget = nullptr;  // owned by the window
         // A label's height for its text at `fittedWidth`; laying out text is
         // the costly part of fitting, and texts change far less often than
@@ -108,8 +108,8 @@ private:
     };
 
     [[nodiscard]] const Control* Find(ControlId id) const;
-    [[nodiscard]] QWidget* MakeWidget(const ControlSpec& spec);
-    [[nodiscard]] QRect PixelRect(const ControlSpec& spec) const;
+    [[nodiscard]] QWidget* MakeWidget(const ControlSpec& placement);
+    [[nodiscard]] QRect PixelRect(const ControlSpec& placement) const;
     void Relayout();
     void FitLabels();
     int RunChild(QDialog& child);

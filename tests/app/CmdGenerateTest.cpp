@@ -85,11 +85,11 @@ class GenerateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host_ = dir_.path() / "Tessarin";
-        tools::SandboxSpec spec;
-        spec.folder = host_;
-        spec.passphrase = "old passphrase";
+        tools::SandboxSpec setup;
+        setup.folder = host_;
+        setup.passphrase = "old passphrase";
         std::string error;
-        ASSERT_EQ(tools::MakeSandbox(spec, error), 0) << error;
+        ASSERT_EQ(tools::MakeSandbox(setup, error), 0) << error;
         oldPad_ = test::ReadBytes(host_ / "PAD");
         oldPhr_ = test::ReadBytes(host_ / "vel.phr");
     }

@@ -29,11 +29,11 @@ struct Recorder : DialogEvents {
 };
 
 ControlSpec Option(ControlId id, bool groupStart) {
-    ControlSpec spec;
-    spec.id = id;
-    spec.kind = ControlKind::kOptionButton;
-    spec.groupStart = groupStart;
-    return spec;
+    ControlSpec placement;
+    placement.id = id;
+    placement.kind = ControlKind::kOptionButton;
+    placement.groupStart = groupStart;
+    return placement;
 }
 
 class ConsoleScriptTest : public ::testing::Test {

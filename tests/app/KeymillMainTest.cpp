@@ -31,11 +31,11 @@ public:
 class KeymillMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tools::SandboxSpec spec;
-        spec.folder = dir_.path() / "Tessarin";
+        tools::SandboxSpec setup;
+        setup.folder = dir_.path() / "Tessarin";
         std::string error;
-        ASSERT_EQ(tools::MakeSandbox(spec, error), 0) << error;
-        options_.programFolder = spec.folder;
+        ASSERT_EQ(tools::MakeSandbox(setup, error), 0) << error;
+        options_.programFolder = setup.folder;
         options_.instanceName = "keymill-test-main-" + std::to_string(::getpid());
         options_.forbidCoreDumps = false;
         const fs::path home = dir_.path() / "home";

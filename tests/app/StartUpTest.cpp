@@ -94,13 +94,13 @@ protected:
     void TearDown() override { ExitSteps(program_); }
 
     void Make(uint16_t minor = 4, int32_t language = -1, int32_t phraseMinLen = 6) {
-        tools::SandboxSpec spec;
-        spec.folder = host_;
-        spec.minor = minor;
-        spec.language = language;
-        spec.phraseMinLen = phraseMinLen;
+        tools::SandboxSpec setup;
+        setup.folder = host_;
+        setup.minor = minor;
+        setup.language = language;
+        setup.phraseMinLen = phraseMinLen;
         std::string error;
-        ASSERT_EQ(tools::MakeSandbox(spec, error), 0) << error;
+        ASSERT_EQ(tools::MakeSandbox(setup, error), 0) << error;
     }
 
     int32_t Start(const fs::path& programFolder) {

@@ -44,8 +44,8 @@ C_LANGUAGE Catalogue(int language) {
 // The wizard's own layout, as the controller builds it.
 void BuildWizard(QtDialog& dialog, int language = C_LANGUAGE::kEnglish) {
     dialog.SetSize(wiz::kWidth, wiz::kHeight);
-    for (const ControlSpec& spec : WizardControls(Catalogue(language), 1, 3)) {
-        dialog.AddControl(spec);
+    for (const ControlSpec& placement : WizardControls(Catalogue(language), 1, 3)) {
+        dialog.AddControl(placement);
     }
 }
 
@@ -236,17 +236,17 @@ TEST(QtDialogTest, EveryControlOfTheLayoutIsPlacedInDialogUnits) {
     EXPECT_EQ(dialog.Window()->windowTitle(), QStringLiteral("Keymill"));
     EXPECT_FALSE(dialog.Window()->windowIcon().isNull());
 
-    for (const ControlSpec& spec : WizardControls(Catalogue(C_LANGUAGE::kEnglish), 1, 3)) {
-        QWidget* w = dialog.Widget(spec.id);
-        ASSERT_NE(w, nullptr) << spec.id;
-        EXPECT_EQ(w->objectName(), QStringLiteral("control_%1").arg(spec.id));
+    for (const ControlSpec& placement : WizardControls(Catalogue(C_LANGUAGE::kEnglish), 1, 3)) {
+        QWidget* w = dialog.Widget(placement.id);
+        ASSERT_NE(w, nullptr) << placement.id;
+        EXPECT_EQ(w->objectName(), QStringLiteral("control_%1").arg(placement.id));
         EXPECT_EQ(w, dialog.Window()->findChild<QWidget*>(w->objectName()));
-        EXPECT_EQ(w->geometry(), qt::ToPixels(units, spec.x, spec.y, spec.width, spec.height))
-            << spec.id;
-        EXPECT_EQ(dialog.IsVisible(spec.id), spec.visible) << spec.id;
-        EXPECT_TRUE(dialog.IsEnabled(spec.id)) << spec.id;
+        EXPECT_EQ(w->geometry(), qt::ToPixels(units, placement.x, placement.y, placement.width, placement.height))
+            << placement.id;
+        EXPECT_EQ(dialog.IsVisible(placement.id), placement.visible) << placement.id;
+        EXPECT_TRUE(dialog.IsEnabled(placement.id)) << placement.id;
         const char* kind = "";
-        switch (spec.kind) {
+        switch (placement.kind) {
             case ControlKind::kLabel:
             case ControlKind::kLabelRight:
                 kind = "QLabel";
@@ -270,9 +270,9 @@ TEST(QtDialogTest, EveryControlOfTheLayoutIsPlacedInDialogUnits) {
                 kind = "QProgressBar";
                 break;
         }
-        EXPECT_TRUE(w->inherits(kind)) << spec.id << " is " << w->metaObject()->className();
-        EXPECT_EQ(dialog.GetText(spec.id),
-                  spec.kind == ControlKind::kDropDownList ? "" : spec.text);
+        EXPECT_TRUE(w->inherits(kind)) << placement.id << " is " << w->metaObject()->className();
+        EXPECT_EQ(dialog.GetText(placement.id),
+                  placement.kind == ControlKind::kDropDownList ? "" : placement.text);
     }
     EXPECT_TRUE(qobject_cast<QLineEdit*>(dialog.Widget(wiz::kLocationField))->isReadOnly());
     EXPECT_EQ(

@@ -17,18 +17,18 @@ const ScriptedDialog::Control& ScriptedDialog::At(ControlId id) const {
 
 void ScriptedDialog::AddControl(const ControlSpec& control) {
     Control& c = Get(control.id);
-    if (c.spec.id == 0) {
+    if (c.placement.id == 0) {
         order_.push_back(control.id);
     }
-    c.spec = control;
+    c.placement = control;
     c.text = control.text;
     c.visible = control.visible;
 }
 
 void ScriptedDialog::MoveControl(ControlId id, int x, int y) {
     Control& c = Get(id);
-    c.spec.x = x;
-    c.spec.y = y;
+    c.placement.x = x;
+    c.placement.y = y;
 }
 
 int32_t ScriptedDialog::RunModal(DialogEvents& events) {
@@ -49,7 +49,7 @@ void ScriptedDialog::Click(ControlId id) {
     if (events_ == nullptr || !c.visible || !c.enabled) {
         return;
     }
-    if (c.spec.kind == ControlKind::kOptionButton) {
+    if (c.placement.kind == ControlKind::kOptionButton) {
         SetCheck(id, true);
     }
     events_->OnCommand(id, Notification::kClicked);
@@ -86,17 +86,17 @@ int ScriptedDialog::FireTimers() {
 
 void ScriptedDialog::SetCheck(ControlId id, bool checked) {
     Control& c = Get(id);
-    if (checked && c.spec.kind == ControlKind::kOptionButton) {
+    if (checked && c.placement.kind == ControlKind::kOptionButton) {
         // The group is the run of option buttons, in creation order, that
         // starts at a groupStart; checking one clears the others in it.
         std::vector<ControlId> group;
         bool inGroup = false;
         for (ControlId other : order_) {
             const Control& o = At(other);
-            if (o.spec.kind != ControlKind::kOptionButton) {
+            if (o.placement.kind != ControlKind::kOptionButton) {
                 continue;
             }
-            if (o.spec.groupStart) {
+            if (o.placement.groupStart) {
                 if (inGroup) {
                     break;
                 }

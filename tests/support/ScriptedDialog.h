@@ -18,7 +18,7 @@ namespace keymill::test {
 class ScriptedDialog : public Dialog {
 public:
     struct Control {
-        ControlSpec spec;
+        ControlSpec placement;
         std::string text;
         bool visible = true;
         bool enabled = true;
