@@ -13,6 +13,7 @@
 #include "app/cli/CmdRecord.h"
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
+#include "app/cli/Interrupt.h"
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
@@ -20,33 +21,6 @@
 
 namespace keymill::cli {
 namespace {
-
-// Set by Ctrl-C; read by the receive loop's pump.
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void OnAcquireInterrupt(int) { g_interrupted.store(true); }
-
-// Ctrl-C only raises the flag while an acquisition runs, so the transfer can
-// end cleanly and nothing half-written is left behind.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupted.store(false);
-        previousInt_ = std::signal(SIGINT, OnAcquireInterrupt);
-        previousTerm_ = std::signal(SIGTERM, OnAcquireInterrupt);
-    }
-    ~InterruptGuard() {
-        std::signal(SIGINT, previousInt_ == SIG_ERR ? SIG_DFL : previousInt_);
-        std::signal(SIGTERM, previousTerm_ == SIG_ERR ? SIG_DFL : previousTerm_);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    void (*previousInt_)(int);
-    void (*previousTerm_)(int);
-};
 
 // The source line of the wizard's summary page, which the handshake extends
 // with the device's name and firmware version.
@@ -150,7 +124,7 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
         return 1;
     }
     err << "Generator: " << dialog.GetText(kSourceLabel) << '\n';
-    if (g_interrupted.load()) {
+    if (Interrupted()) {
         generator.SendLine("#rnd stop#");
         err << "Interrupted; no file was written.\n";
         return 1;
@@ -159,7 +133,7 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     // Without a person to press Cancel, a time-out ends the transfer: its data
     // would be discarded anyway.
     dialog.onPump = [&generator] {
-        if (g_interrupted.load() || generator.TimedOut() != 0) {
+        if (Interrupted() || generator.TimedOut() != 0) {
             generator.SetStopRequest(1);
         }
     };

@@ -13,6 +13,7 @@
 #include "app/WizardLayout.h"
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
+#include "app/cli/Interrupt.h"
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
@@ -22,33 +23,6 @@ namespace keymill::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Set by Ctrl-C; read where the user could act.
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void OnGenerateInterrupt(int) { g_interrupted.store(true); }
-
-// Ctrl-C only raises the flag while the wizard runs, so the generation ends
-// through its own cancel path and nothing half-written is left behind.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupted.store(false);
-        previousInt_ = std::signal(SIGINT, OnGenerateInterrupt);
-        previousTerm_ = std::signal(SIGTERM, OnGenerateInterrupt);
-    }
-    ~InterruptGuard() {
-        std::signal(SIGINT, previousInt_ == SIG_ERR ? SIG_DFL : previousInt_);
-        std::signal(SIGTERM, previousTerm_ == SIG_ERR ? SIG_DFL : previousTerm_);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    void (*previousInt_)(int);
-    void (*previousTerm_)(int);
-};
 
 constexpr const char* kParityNames[] = {"none", "odd", "even", "mark", "space"};
 constexpr int32_t kMenuPrepare = 3001;
@@ -220,7 +194,7 @@ void GenerateRun::BuildScript() {
     // Page 1: the variant, then Next (with the security question and the
     // archive's safekeeping of the current PAD).
     script.push_back([this, variant] {
-        if (g_interrupted.load()) {
+        if (Interrupted()) {
             return Cancel();
         }
         if (!dialog_.Click(variant)) {
@@ -231,7 +205,7 @@ void GenerateRun::BuildScript() {
     });
     // Page 2: the source, then Next (which checks it).
     script.push_back([this] {
-        if (g_interrupted.load()) {
+        if (Interrupted()) {
             return Cancel();
         }
         if (!ChooseSource()) {
@@ -242,7 +216,7 @@ void GenerateRun::BuildScript() {
     });
     // Page 3: Next shows page 4 and arms the timer that runs the generation.
     script.push_back([this] {
-        if (g_interrupted.load()) {
+        if (Interrupted()) {
             return Cancel();
         }
         (void)dialog_.Click(wiz::kNext);
@@ -250,7 +224,7 @@ void GenerateRun::BuildScript() {
     });
     // Page 5 after success: OK; back on page 3 after a failure: Cancel.
     script.push_back([this] {
-        if (OnFinishedPage() && !g_interrupted.load()) {
+        if (OnFinishedPage() && !Interrupted()) {
             (void)dialog_.Click(wiz::kNext);
             return true;
         }
@@ -301,7 +275,7 @@ int GenerateRun::Run(std::istream& in) {
             return;
         }
         bool timedOut = generator_ != nullptr && generator_->TimedOut() != 0;
-        if (g_interrupted.load() || timedOut) {
+        if (Interrupted() || timedOut) {
             observed_.timedOut = timedOut;
             observed_.closeSent = true;
             dialog_.Close();
@@ -349,7 +323,7 @@ int GenerateRun::Run(std::istream& in) {
     } else if (observed_.timedOut) {
         words.SetLanguage(C_LANGUAGE::kEnglish);
         err_ << words.Text(kMsgReceptionInterrupted) << '\n';
-    } else if (g_interrupted.load()) {
+    } else if (Interrupted()) {
         err_ << "Interrupted; nothing was installed.\n";
     }
     return 1;

@@ -12,6 +12,7 @@
 
 #include "app/cli/CliSupport.h"
 #include "app/cli/Commands.h"
+#include "app/cli/Interrupt.h"
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/SystemError.h"
@@ -21,10 +22,6 @@
 namespace keymill::cli {
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int) { gInterrupted = 1; }
 
 // A hidden name beside the output, so the final rename stays on one file system.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& output) {
@@ -84,19 +81,6 @@ std::ostream* ProgressStream(std::ostream& err) {
 }
 
 }  // namespace
-
-InterruptCatcher::InterruptCatcher() {
-    gInterrupted = 0;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-}
-
-InterruptCatcher::~InterruptCatcher() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
-
-bool InterruptCatcher::Caught() { return gInterrupted != 0; }
 
 SoundRecording RecordUntilDone(cBITrecorder& recorder, const std::function<bool()>& cancelled,
                                std::ostream* progress) {
@@ -206,8 +190,8 @@ int RunSoundAcquire(int64_t size, const std::filesystem::path& output, bool forc
 
 int AcquireFromSoundCard(int64_t size, const std::filesystem::path& output, bool force,
                          std::ostream& err) {
-    InterruptCatcher interrupts;
-    return RunSoundAcquire(size, output, force, err, &InterruptCatcher::Caught,
+    InterruptGuard interrupts;
+    return RunSoundAcquire(size, output, force, err, &Interrupted,
                            ProgressStream(err));
 }
 
@@ -224,9 +208,9 @@ void AddRecordCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("-o,--output", options->output, "Capture file to write")->required();
     cmd->add_flag("--force", options->force, "Replace an existing output file");
     cmd->callback([options, &exitCode] {
-        InterruptCatcher interrupts;
+        InterruptGuard interrupts;
         exitCode = RunRecord(options->seconds, options->output, options->force, std::cerr,
-                             &InterruptCatcher::Caught, ProgressStream(std::cerr));
+                             &Interrupted, ProgressStream(std::cerr));
     });
 }
 

@@ -19,18 +19,6 @@ namespace keymill::cli {
 // One day of audio; the capture file's 32-bit sizes hold about 27 hours.
 inline constexpr int64_t kMaxRecordSeconds = 86400;
 
-// While an object lives, Ctrl-C and SIGTERM only set a flag, so that a
-// recording can stop cleanly and remove what it has begun to write.
-class InterruptCatcher {
-public:
-    InterruptCatcher();
-    ~InterruptCatcher();
-    InterruptCatcher(const InterruptCatcher&) = delete;
-    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-    [[nodiscard]] static bool Caught();
-};
-
 struct SoundRecording {
     Status status = err::kOk;  // Stop's result: a failed or stalled device, a capture file error
     bool cancelled = false;    // the user's stop was taken before the request was met
