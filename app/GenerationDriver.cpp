@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/FirstPassphraseEntry.h"
+#include "app/QualityReportText.h"
 #include "app/Wizard.h"
 #include "app/WizardLayout.h"
 #include "host/ArchiveBackup.h"
@@ -12,6 +13,7 @@
 #include "host/PassphraseInstall.h"
 #include "keymaterial/PadWriter.h"
 #include "keymaterial/ProgressDisplay.h"
+#include "keymaterial/QualityReport.h"
 #include "keymaterial/WorkerThread.h"
 #include "sources/RandomFile.h"
 #include "sources/WavFile.h"
@@ -53,6 +55,7 @@ constexpr int kSelectInterface = 60;
 constexpr int kInconsistentHint = 70;
 constexpr int kSystemError = 72;
 constexpr int kCantSave = 78;
+constexpr int kSourceStuck = 102;
 }  // namespace msg
 
 constexpr const char* kCr = "\r";
@@ -349,6 +352,7 @@ int32_t GenerationDriver::StartGeneration(int32_t& page, int32_t sizeOption, int
                                           int32_t fileMode) {
     std::string error;
     ReleasePadBuffer();
+    qualityReport_.reset();
     const int64_t padSize = state_.padSize;
     if (Status sized = program_.padBuffer.Resize(static_cast<std::size_t>(padSize));
         sized != err::kOk) {
@@ -421,8 +425,12 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
         }
     } else if (source == kSourceSound) {
         cBITrecorder& recorder = *program_.recorder;
-        if (Status s = recorder.Stop(); s != err::kOk) {
-            error = SystemErrorText(s);
+        const Status stopped = recorder.Stop();
+        if (recorder.HealthFailed()) {
+            error = Text(msg::kSourceStuck);
+            code = -1;
+        } else if (stopped != err::kOk) {
+            error = SystemErrorText(stopped);
             code = -1;
         }
         cancelled = recorder.Stopped() == 1;
@@ -432,7 +440,10 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         (void)generator.Poll();
         (void)generator.Close();
-        if (generator.TimedOut() == 1) {
+        if (generator.HealthFailed()) {
+            code = -1;
+            error = Text(msg::kSourceStuck);
+        } else if (generator.TimedOut() == 1) {
             code = -1;
             error = Text(msg::kReceptionFailed);
         }
@@ -467,6 +478,9 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
             if (s != err::kOk) {
                 error = Text(msg::kBadDistribution) + SignedNumber(s);
                 code = -1;
+            } else {
+                // Taken now: the buffer is wiped before the window could ask.
+                qualityReport_ = MakeQualityReportView(ReportOf(pad), analyzer, program_.catalogue);
             }
         }
         if (code == 0) {
@@ -505,6 +519,12 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
     page = page + 1;
     dialog_.SetWaitCursor(false);
     ShowPage(gen::kPageFinished);
+}
+
+void GenerationDriver::ShowQualityReport() {
+    if (state_.page == gen::kPageFinished && qualityReport_) {
+        dialog_.ShowQualityReport(*qualityReport_);
+    }
 }
 
 void GenerationDriver::ShowHardwareProgress() {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -126,6 +127,13 @@ public:
     // Shows `page` as the wizard draws it with the current source.
     void ShowPage(int32_t page);
 
+    // The quality report of the PAD just written, in its window; nothing
+    // before a generation has succeeded.
+    void ShowQualityReport();
+    [[nodiscard]] const std::optional<QualityReportView>& QualityReport() const noexcept {
+        return qualityReport_;
+    }
+
 private:
     void LeaveOptionsPage();
     void LeaveSourcePage();
@@ -149,6 +157,8 @@ private:
     Program& program_;
     Dialog& dialog_;
     GenerationState state_;
+    // Figures only (counts and statistics), never key material.
+    std::optional<QualityReportView> qualityReport_;
 };
 
 }  // namespace keymill

@@ -168,6 +168,62 @@ constexpr Entry kTexts[] = {
      "Dies wird in dieser Programmversion nicht unterst\u00fctzt.",
      "The passphrase contains characters in Unicode format.\r\n\r\n"
      "This is not supported in this program version."},
+    // Beyond the original range (95 to 100 stay empty): the quality report and
+    // the health test of the random sources.
+    {101, "Qualit\u00e4tsbericht\u2026", "Quality report\u2026"},
+    {102,
+     "Die Zufallsquelle liefert ein gleichbleibendes Signal: Ein Wert wiederholt sich weit "
+     "h\u00e4ufiger, als es bei Rauschen m\u00f6glich ist. Die \u00dcbertragung wurde "
+     "abgebrochen, es wurde nichts geschrieben.\r\r"
+     "Pr\u00fcfen Sie das Ger\u00e4t und seinen Anschluss (bei der Soundkarte: "
+     "Aufnahmequelle und Aufnahmelautst\u00e4rke).",
+     "The random source delivers a constant signal: one value repeats far more often than "
+     "noise ever could. The transfer was stopped and nothing was written.\r\r"
+     "Check the device and its connection (for the sound card: recording source and "
+     "recording level)."},
+    {103, "Qualit\u00e4tsbericht der neuen PAD-Datei", "Quality report of the new PAD file"},
+    {104,
+     "Die neue PAD-Datei umfasst ## Bytes. Jede Kennzahl steht neben dem Wert, den eine echte "
+     "Zufallsfolge ergibt.",
+     "The new PAD file holds ## bytes. Each figure stands beside what a truly random sequence "
+     "gives."},
+    {105, "Kennzahl", "Figure"},
+    {106, "Diese PAD-Datei", "This PAD file"},
+    {107, "Echte Zufallsfolge", "Truly random sequence"},
+    {108, "Informationsgehalt je Byte (Entropie)", "Information per byte (entropy)"},
+    {109, "nahe 8 Bit", "close to 8 bits"},
+    {110, "Chi-Quadrat \u00fcber die 256 Bytewerte", "Chi-square over the 256 byte values"},
+    {111, "um 255 (in 98 von 100 F\u00e4llen 205 bis 310)",
+     "about 255 (205 to 310 in 98 cases out of 100)"},
+    {112, "Anteil der Zufallsfolgen mit gr\u00f6\u00dferem Chi-Quadrat",
+     "Random sequences with a larger chi-square"},
+    {113, "meist 10 % bis 90 %, selten unter 1 % oder \u00fcber 99 %",
+     "mostly 10 % to 90 %, rarely below 1 % or above 99 %"},
+    {114, "Arithmetisches Mittel der Bytes", "Arithmetic mean of the bytes"},
+    {115, "nahe 127,5", "close to 127.5"},
+    {116, "Monte-Carlo-Wert von Pi", "Monte Carlo value of pi"},
+    {117, "nahe 3,14159", "close to 3.14159"},
+    {118, "Abweichung", "error"},
+    {119, "Serielle Korrelation benachbarter Bytes", "Serial correlation of neighbouring bytes"},
+    {120, "nahe 0", "close to 0"},
+    {121, "nicht definiert (alle Bytes gleich)", "undefined (all bytes equal)"},
+    {122, "FIPS-140-2-Tests: Bl\u00f6cke zu 20.000 Bit mit Fehler",
+     "FIPS 140-2 tests: 20,000-bit blocks failing"},
+    {123, "etwa 1 von 1.000 Bl\u00f6cken", "about 1 block in 1,000"},
+    {124, "Min-Entropie je Byte (h\u00e4ufigster Wert)",
+     "Min-entropy per byte (most common value)"},
+    {125, "knapp unter 8 Bit (bei kleinen Dateien etwas weniger)",
+     "just under 8 bits (a little less for small files)"},
+    {126, "Bit", "bits"},
+    {127, "H\u00e4ufigkeit der 256 Bytewerte", "How often each of the 256 byte values occurs"},
+    {128, "erwartete Anzahl", "expected count"},
+    {129, "Endpr\u00fcfung: h\u00f6chste zul\u00e4ssige Anzahl (niedrigste + 20\u00b7\u221aE)",
+     "final check: highest count allowed (lowest + 20\u00b7\u221aE)"},
+    {130, "Soundkarte: niedrigste zul\u00e4ssige Anzahl (E/2)",
+     "sound card: lowest count allowed (E/2)"},
+    {131, "Soundkarte: h\u00f6chste zul\u00e4ssige Anzahl (4E)",
+     "sound card: highest count allowed (4E)"},
+    {132, "Schlie\u00dfen", "Close"},
 };
 
 }  // namespace
@@ -221,7 +277,7 @@ void C_LANGUAGE::Fill() {
 
 void C_LANGUAGE::Complete() {
     for (int language = 2; language <= kHighestLanguage; ++language) {
-        for (int index = 1; index <= 93; ++index) {
+        for (int index = 1; index <= kHighestIndex; ++index) {
             std::string& text = table_[static_cast<std::size_t>(language)][static_cast<std::size_t>(index)];
             if (text.empty()) {
                 text = table_[kEnglish][static_cast<std::size_t>(index)];

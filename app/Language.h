@@ -14,12 +14,13 @@ public:
     static constexpr int kLowestLanguage = 0;
     static constexpr int kHighestLanguage = 5;
     static constexpr int kLowestIndex = 0;
-    static constexpr int kHighestIndex = 94;
+    // 0..94 are the original texts; 101 and up were added later.
+    static constexpr int kHighestIndex = 132;
 
     static constexpr int kGerman = 0;
     static constexpr int kEnglish = 1;
 
-    // The text of `index` in the current language; "" outside 0..94.
+    // The text of `index` in the current language; "" outside 0..kHighestIndex.
     [[nodiscard]] std::string Text(int index) const;
     // Accepted only within 0..5.
     void SetLanguage(int language);

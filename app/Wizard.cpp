@@ -91,6 +91,7 @@ void ShowPage(Dialog& dialog, const C_LANGUAGE& texts, int32_t page, int32_t sou
             dialog.SetText(kBack, texts.Text(22));
             EnableAll(dialog, {kNext, kBack}, true);
             dialog.Show(kCancel, false);
+            dialog.Show(kQualityReport, true);
             break;
         default: break;
     }
@@ -253,6 +254,7 @@ void Wizard::OnCommand(ControlId id, Notification what) {
             }
             break;
         case kAudioDevices: Guarded([this] { AudioDevices(); }); break;
+        case kQualityReport: Guarded([this] { driver_.ShowQualityReport(); }); break;
         case kBack: Guarded([this] { Back(); }); break;
         case kNext: Guarded([this] { driver_.Next(); }); break;
         case kCancel: Guarded([this] { CancelPressed(); }); break;

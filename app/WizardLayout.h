@@ -46,6 +46,8 @@ inline constexpr ControlId kDataBitsLabel = 1319;
 inline constexpr ControlId kParityLabel = 1320;
 inline constexpr ControlId kStopBitsLabel = 1321;
 inline constexpr ControlId kFileModeLabel = 1322;
+// Added to page 5, where the hidden Cancel button leaves its place free.
+inline constexpr ControlId kQualityReport = 1323;
 
 inline constexpr int32_t kMenuPrepare = 3001;
 inline constexpr int32_t kMenuActivate = 3002;

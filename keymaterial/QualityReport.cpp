@@ -21,8 +21,8 @@ constexpr int64_t kMonobitHigh = 10275;
 constexpr int64_t kPokerLow = 10800;
 constexpr int64_t kPokerHigh = 230850;
 // Runs of length 1, 2, 3, 4, 5 and 6 or more, of either bit: inclusive bounds.
-constexpr std::array<std::array<int32_t, 2>, 7> kRunBounds = {{
-    {0, 0}, {2315, 2685}, {1114, 1386}, {527, 723}, {240, 384}, {103, 209}, {103, 209}}};
+constexpr std::array<std::array<int32_t, 2>, 7> kRunBounds = {
+    {{0, 0}, {2315, 2685}, {1114, 1386}, {527, 723}, {240, 384}, {103, 209}, {103, 209}}};
 constexpr int32_t kLongRun = 26;
 
 // What one byte does to the runs, its bits read most significant first: the
@@ -38,7 +38,9 @@ struct ByteRuns {
     std::array<uint64_t, 3> inner{};
 };
 
-constexpr int InnerField(int bit, int length) { return bit * 6 + (length - 1); }
+constexpr int InnerField(int bit, int length) {
+    return bit * 6 + (length - 1);
+}
 
 constexpr std::array<ByteRuns, 256> MakeRunTable() {
     std::array<ByteRuns, 256> table{};
@@ -62,7 +64,8 @@ constexpr std::array<ByteRuns, 256> MakeRunTable() {
                     e.trailLength = static_cast<uint8_t>(length);
                 } else {
                     const int field = InnerField(bits[start], length);
-                    e.inner[static_cast<std::size_t>(field / 4)] += uint64_t{1} << (16 * (field % 4));
+                    e.inner[static_cast<std::size_t>(field / 4)] += uint64_t{1}
+                                                                    << (16 * (field % 4));
                 }
                 start = k;
             }

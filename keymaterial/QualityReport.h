@@ -52,7 +52,7 @@ struct QualityFigures {
 };
 
 class QualityReport {
-public:
+  public:
     // Bits in one FIPS 140-2 block and the bytes that make it.
     static constexpr int64_t kFipsBlockBits = 20000;
     static constexpr int64_t kFipsBlockBytes = kFipsBlockBits / 8;
@@ -65,7 +65,7 @@ public:
     // The figures of everything taken so far; the report can go on taking bytes.
     [[nodiscard]] QualityFigures Figures() const noexcept;
 
-private:
+  private:
     void CloseRun() noexcept;
     void FinishFipsBlock() noexcept;
 

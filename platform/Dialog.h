@@ -9,6 +9,7 @@
 // identifier the dialog does not have is ignored; a query about one returns an
 // empty or false value (lists: count 0, selection -1).
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -122,6 +123,34 @@ struct FileOpenRequest {
     bool mustExist = true;
 };
 
+// A horizontal line across the byte histogram: a count the analyzer's checks
+// refer to, and what it stands for.
+struct HistogramGuide {
+    double count = 0.0;
+    std::string label;
+    bool expected = false;  // the count of a perfectly flat histogram
+};
+
+// The quality report as the window shows it: the texts are ready in the
+// user's language, the histogram is the 256 counts with its guide lines.
+struct QualityReportView {
+    struct Row {
+        std::string figure;  // what is measured, in plain words
+        std::string value;   // the value of this PAD
+        std::string random;  // what a random sequence gives
+    };
+    std::string caption;
+    std::string heading;  // e.g. the PAD's size
+    std::string figureColumn;
+    std::string valueColumn;
+    std::string randomColumn;
+    std::vector<Row> rows;
+    std::array<int64_t, 256> counts{};
+    std::vector<HistogramGuide> guides;
+    std::string histogramCaption;
+    std::string closeText;
+};
+
 // What a control reports to the dialog's owner.
 enum class Notification {
     kClicked,           // button or option button pressed, menu command chosen
@@ -217,6 +246,9 @@ public:
     // Restores the window if minimised and brings it to the front (a second
     // start of the program asks for this).
     virtual void BringToFront() {}
+    // The quality report of a new PAD in a small modal window; returns when the
+    // user closes it. Backends without such a window ignore it.
+    virtual void ShowQualityReport(const QualityReportView& report) { (void)report; }
     // A check the backend's event loop runs about every 250 ms while the dialog
     // is shown (the single-instance request is polled this way). Backends
     // without an event loop of their own may ignore it.

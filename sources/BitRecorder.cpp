@@ -32,6 +32,7 @@ void cBITrecorder::ResetCounters() noexcept {
     progressChanged_ = 0;
     stopRequest_ = 0;
     stopped_ = 0;
+    health_.Reset();
 }
 
 void cBITrecorder::SetRequestedCount(int32_t count) noexcept {
@@ -136,6 +137,7 @@ bool cBITrecorder::Start() {
 void cBITrecorder::ExtractBytes(const WaveHeader& header) noexcept {
     // The bytes never go past the caller's buffer, whatever the request says.
     const int64_t limit = std::min<int64_t>(requested_, static_cast<int64_t>(target_.size()));
+    const int32_t before = produced_;
     const uint8_t* d = header.data;
     for (uint32_t offset = 0; offset + 16 <= header.bytesRecorded && produced_ < limit;
          offset += 16) {
@@ -148,6 +150,8 @@ void cBITrecorder::ExtractBytes(const WaveHeader& header) noexcept {
         target_[static_cast<std::size_t>(produced_)] = static_cast<uint8_t>(value);
         ++produced_;
     }
+    (void)health_.Add(target_.subspan(static_cast<std::size_t>(before),
+                                      static_cast<std::size_t>(produced_ - before)));
     if (produced_ < requested_ && produced_ >= limit && recordingError_ == err::kOk) {
         recordingError_ = err::kOutOfRange;
     }
@@ -304,8 +308,8 @@ Status cBITrecorder::WriteResult(const std::filesystem::path& path, bool overwri
 void cBITrecorder::RecordLoop(const std::function<void()>& pump,
                               const std::function<void()>& showProgress) {
     auto lastProgress = std::chrono::steady_clock::now();
-    while (recording_ && stopped_ == 0 && produced_ < requested_ &&
-           recordingError_ == err::kOk) {
+    while (recording_ && stopped_ == 0 && produced_ < requested_ && recordingError_ == err::kOk &&
+           !health_.Failed()) {
         (void)Poll();
         const auto now = std::chrono::steady_clock::now();
         if (now - lastProgress > std::chrono::seconds(1)) {

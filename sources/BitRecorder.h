@@ -16,6 +16,7 @@
 #include "platform/SecureBuffer.h"
 #include "platform/SoundCapture.h"
 #include "platform/Status.h"
+#include "sources/HealthTests.h"
 #include "sources/WavFile.h"
 
 namespace keymill {
@@ -87,12 +88,16 @@ public:
     [[nodiscard]] Status Poll();
 
     // The loop while recording: polls until the request is met, the user's
-    // stop has been taken or the recording has failed. `pump` keeps the
-    // caller's events flowing (it runs about every millisecond); `showProgress`
-    // runs at most once a second.
+    // stop has been taken, the recording has failed or the health tests have.
+    // `pump` keeps the caller's events flowing (it runs about every
+    // millisecond); `showProgress` runs at most once a second.
     void RecordLoop(const std::function<void()>& pump, const std::function<void()>& showProgress);
     // The same on the wizard: enables its Cancel button and pumps its events.
     void RecordLoop(Dialog& dialog, const std::function<void()>& showProgress);
+
+    // The health tests have found the bytes stuck (a flat line; see
+    // HealthTests); the recording loop ends then. Reset with the counters.
+    [[nodiscard]] bool HealthFailed() const noexcept { return health_.Failed(); }
 
     // The recording has ended on its own because of a failure (see Stop).
     [[nodiscard]] Status RecordingError() const noexcept { return recordingError_; }
@@ -124,6 +129,7 @@ private:
     int32_t stopped_ = 0;
     int32_t requested_ = 0;
     std::span<uint8_t> target_;
+    HealthTests health_;
     std::array<SecureBuffer, 2> buffers_;
     std::array<WaveHeader, 2> headers_{};
     Status startError_ = err::kOk;

@@ -144,6 +144,7 @@ void cCOMrecording::ResetCounters() {
     stopRequest_.store(0);
     stopped_ = 0;
     timedOut_ = 0;
+    health_.Reset();
 }
 
 void cCOMrecording::SetRequestedCount(int64_t count) {
@@ -209,6 +210,7 @@ int64_t cCOMrecording::Poll() {
             stopped_ = stopRequest_.load();
             return -1;
         }
+        (void)health_.Add(target_.subspan(static_cast<std::size_t>(received_), got));
         received_ += static_cast<int64_t>(got);
         taken += got;
     }
@@ -443,7 +445,8 @@ void ReceiveLoop(cCOMrecording& generator, Dialog& dialog, const std::function<v
     auto tProgress = Clock::now();
     auto tData = tProgress;
     int64_t last = 0;
-    while (generator.Stopped() == 0 && generator.ReceivedCount() < generator.RequestedCount()) {
+    while (generator.Stopped() == 0 && !generator.HealthFailed() &&
+           generator.ReceivedCount() < generator.RequestedCount()) {
         int64_t n = generator.Poll();
         if (n > 0) {
             std::this_thread::yield();

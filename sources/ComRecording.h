@@ -20,6 +20,7 @@
 #include "platform/Dialog.h"
 #include "platform/SerialPort.h"
 #include "platform/Status.h"
+#include "sources/HealthTests.h"
 
 namespace keymill {
 
@@ -86,6 +87,9 @@ public:
     [[nodiscard]] int32_t ProgressChanged() const { return progressChanged_; }
     void SetProgressChanged(int32_t changed) { progressChanged_ = changed != 0 ? 1 : 0; }
     [[nodiscard]] bool IsOpen() const { return line_.IsOpen(); }
+    // The health tests have found the stream stuck (see HealthTests); the
+    // receive loop ends then. Reset with the counters.
+    [[nodiscard]] bool HealthFailed() const { return health_.Failed(); }
 
     // --- channel --------------------------------------------------------------
 
@@ -162,6 +166,7 @@ private:
     int32_t stopped_ = 0;
     int64_t requested_ = 0;
     std::span<uint8_t> target_;
+    HealthTests health_;
     std::chrono::milliseconds timeout_{8000};
     std::vector<std::string> candidates_;
     SerialPort line_;
@@ -190,8 +195,8 @@ inline constexpr Status kHandshakeBadRandomMode = -6;   // "#rnd rnd#"
 // stays open whatever the result.
 [[nodiscard]] Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId label);
 
-// Collects the stream after "#rnd go#" until all requested bytes have arrived
-// or the user's stop request is seen, pumping the dialog on every pass and
+// Collects the stream after "#rnd go#" until all requested bytes have arrived,
+// the user's stop request is seen or the health tests fail, pumping the dialog on every pass and
 // calling `showProgress` (when given) about once a second and once at the end.
 // A gap of more than 5 s without new bytes sets TimedOut; the loop goes on.
 void ReceiveLoop(cCOMrecording& generator, Dialog& dialog,

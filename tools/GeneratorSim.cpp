@@ -290,6 +290,13 @@ void GeneratorSim::StreamStep() {
         std::size_t extra = last ? static_cast<std::size_t>(config_.extraBytes) : 0;
         outbox_.resize(count + extra);
         FillRandom(outbox_.data(), outbox_.size());
+        if (config_.stickAfter != 0) {
+            for (std::size_t i = 0; i < outbox_.size(); ++i) {
+                if (generated + i >= config_.stickAfter) {
+                    outbox_[i] = config_.stickValue;
+                }
+            }
+        }
         sentThisStream_ = due;
     }
     ssize_t w = ::write(master_, outbox_.data(), outbox_.size());

@@ -6,7 +6,7 @@
 //
 // It can misbehave on demand: stay silent, answer a command without the blank
 // after "OK:" or in lower case, pause the stream, send more than announced in
-// one burst, or stop streaming early.
+// one burst, stop streaming early, or stick on one value.
 
 #include <atomic>
 #include <cstdint>
@@ -47,6 +47,10 @@ struct GeneratorSimConfig {
     double pauseSeconds = 0.0;
     // After this many bytes the stream stops for good (never when 0).
     uint64_t stopAfter = 0;
+    // From this many bytes on the stream carries only stickValue, as a device
+    // stuck on one value would (never when 0).
+    uint64_t stickAfter = 0;
+    uint8_t stickValue = 0;
     // Keep a copy of every streamed byte (for tests).
     bool keepStream = true;
 };

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     app.add_option("--pause-after", config.pauseAfter, "pause the stream after this many bytes");
     app.add_option("--pause-seconds", config.pauseSeconds, "length of that pause");
     app.add_option("--stop-after", config.stopAfter, "stop streaming for good after this many bytes");
+    app.add_option("--stick-after", config.stickAfter,
+                   "from this many bytes on, stream only one value (a stuck device)");
     app.add_option("--link", link, "also make this path a symbolic link to the device");
     CLI11_PARSE(app, argc, argv);
 

@@ -1,7 +1,7 @@
 // keymill-screenshot-tour OUT_DIR: runs the desktop wizard on a fresh sandbox
 // installation, steps through one whole generation (Variant 2 from a
 // random-number file) and saves a picture of every page, of page 2 for each
-// source, of the security question, the file-mode menu and the passphrase
+// source, of the security question, the file-mode menu, the quality report and the passphrase
 // prompt. The language follows the environment (LANGUAGE=de / en), as for the
 // program itself. For review only: tools/screenshots.sh runs it on a virtual
 // display; it is not installed, and the program itself has no hook for it.
@@ -135,6 +135,13 @@ private:
             child.accept();
             return child.result();
         }
+        if (child.objectName() == QStringLiteral("quality_report")) {
+            child.show();
+            Settle();
+            Save(&child, "5-quality-report");
+            child.accept();
+            return child.result();
+        }
         return QDialog::Rejected;
     }
 
@@ -162,6 +169,7 @@ private:
             return;
         }
         SaveWindow("5-finished");
+        Press(kQualityReport);
         Press(kNext);
     }
 

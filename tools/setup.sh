@@ -12,7 +12,7 @@ job=${1:-}
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasound2-dev libasound2-plugins alsa-utils
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev xvfb xauth
-  qt6-translations-l10n)
+  qt6-translations-l10n libxml2-utils librsvg2-bin python3-mpmath)
 
 install_missing() {
   local missing=()

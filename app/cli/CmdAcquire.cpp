@@ -152,6 +152,10 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     (void)generator.Poll();
     (void)generator.Close();
 
+    if (generator.HealthFailed()) {
+        err << kSourceStuck << '\n';
+        return 1;
+    }
     if (generator.TimedOut() != 0) {
         err << kInterrupted << '\n';
         return 1;

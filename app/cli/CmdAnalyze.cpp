@@ -5,11 +5,15 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/QualityReportText.h"
 #include "app/cli/AnalysisLines.h"
 #include "app/cli/CliSupport.h"
 #include "app/cli/Commands.h"
+#include "app/cli/HistogramSvg.h"
 #include "keymaterial/PadAnalyzer.h"
+#include "keymaterial/QualityReport.h"
 #include "platform/File.h"
 
 namespace keymill::cli {
@@ -45,7 +49,8 @@ Status ReadKeyFile(const std::filesystem::path& path, SecureBuffer& out) {
     return file.Close();
 }
 
-int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostream& err,
+               const AnalyzeOptions& options) {
     SecureBuffer bytes;
     const Status status = ReadKeyFile(file, bytes);
     if (status == err::kOverflow) {
@@ -65,6 +70,29 @@ int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostrea
         return ReportFailure(err, analysed);
     }
     PrintAnalysis(analyzer, out);
+    if (!options.report && options.histogram.empty()) {
+        return 0;
+    }
+    const QualityFigures figures = ReportOf(bytes.span());
+    if (options.report) {
+        PrintQualityReport(figures, out);
+    }
+    if (!options.histogram.empty()) {
+        C_LANGUAGE english;
+        english.Prepare(0x0409);
+        english.Fill();
+        const std::vector<HistogramGuide> guides = HistogramGuides(analyzer, english);
+        const std::string svg =
+            HistogramSvg(file.filename().string(), figures.length, figures.counts, guides);
+        const Status written = WriteOutputFile(
+            options.histogram,
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()),
+            options.force);
+        if (written != err::kOk) {
+            return ReportFailure(
+                err, written, options.histogram.string() + ": " + std::string(ErrorText(written)));
+        }
+    }
     return 0;
 }
 
@@ -72,8 +100,18 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
     CLI::App* cmd =
         app.add_subcommand("analyze", "Statistics and verdicts for the bytes of a file");
     auto file = std::make_shared<std::string>();
+    auto options = std::make_shared<AnalyzeOptions>();
+    auto histogram = std::make_shared<std::string>();
     cmd->add_option("FILE", *file, "File to analyse")->required();
-    cmd->callback([file, &exitCode] { exitCode = RunAnalyze(*file, std::cout, std::cerr); });
+    cmd->add_flag("--report", options->report,
+                  "Also print the quality report: entropy, chi-square, mean, Monte Carlo pi, "
+                  "serial correlation, FIPS 140-2 blocks and min-entropy");
+    cmd->add_option("--histogram", *histogram, "Also write the byte histogram as an SVG picture");
+    cmd->add_flag("--force", options->force, "Replace an existing picture");
+    cmd->callback([file, options, histogram, &exitCode] {
+        options->histogram = *histogram;
+        exitCode = RunAnalyze(*file, std::cout, std::cerr, *options);
+    });
 }
 
 }  // namespace keymill::cli

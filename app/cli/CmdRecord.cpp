@@ -106,6 +106,7 @@ SoundRecording RecordUntilDone(cBITrecorder& recorder, const std::function<bool(
     SoundRecording result;
     result.status = recorder.Stop();
     result.cancelled = recorder.Stopped() != 0;
+    result.stuck = recorder.HealthFailed();
     return result;
 }
 
@@ -145,6 +146,10 @@ int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, 
         (void)RemoveFile(temp);
         return ReportFailure(err, err::kOk, kInterrupted);
     }
+    if (run.stuck) {
+        (void)RemoveFile(temp);
+        return ReportFailure(err, err::kOk, kSourceStuck);
+    }
     if (run.status != err::kOk) {
         (void)RemoveFile(temp);
         return ReportFailure(err, run.status);
@@ -177,6 +182,9 @@ int RunSoundAcquire(int64_t size, const std::filesystem::path& output, bool forc
     const SoundRecording run = RecordUntilDone(recorder, cancelled, progress);
     if (run.cancelled) {
         return ReportFailure(err, err::kOk, kInterrupted);
+    }
+    if (run.stuck) {
+        return ReportFailure(err, err::kOk, kSourceStuck);
     }
     if (run.status != err::kOk) {
         return ReportFailure(err, run.status);

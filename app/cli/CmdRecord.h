@@ -22,7 +22,13 @@ inline constexpr int64_t kMaxRecordSeconds = 86400;
 struct SoundRecording {
     Status status = err::kOk;  // Stop's result: a failed or stalled device, a capture file error
     bool cancelled = false;    // the user's stop was taken before the request was met
+    bool stuck = false;        // the health tests found a flat line
 };
+
+// What keymill-cli says when the health tests stop a source.
+inline constexpr char kSourceStuck[] =
+    "The random source delivers a constant signal (the health tests stopped the transfer); "
+    "no file was written.";
 
 // Runs a started recorder until its request is met, `cancelled` returns true or
 // the recording fails, then stops it. With `progress` a bar is drawn there

@@ -106,6 +106,9 @@ public:
     [[nodiscard]] Status OpenFolder(const std::filesystem::path& folder) override;
     [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
                                      std::string& confirmation) override;
+    // `generate` never reaches the finished page's button; `analyze --report`
+    // is the console's quality report.
+    void ShowQualityReport(const QualityReportView& report) override { (void)report; }
     void SetBackgroundCheck(std::function<void()> check) override {
         backgroundCheck_ = std::move(check);
     }

@@ -26,6 +26,7 @@
 #include "platform/qt/PassphraseDialog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QualityReportDialog.h"
 #include "platform/qt/WizardWindow.h"
 
 // The icon is compiled into this static library; its resources must be
@@ -545,6 +546,11 @@ bool QtDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
     entry = std::move(first);
     confirmation = std::move(second);
     return true;
+}
+
+void QtDialog::ShowQualityReport(const QualityReportView& report) {
+    QualityReportDialog dialog(report, ChildParent());
+    (void)RunChild(dialog);
 }
 
 void QtDialog::BringToFront() {

@@ -89,6 +89,7 @@ public:
     [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
                                      std::string& confirmation) override;
     void BringToFront() override;
+    void ShowQualityReport(const QualityReportView& report) override;
     void SetBackgroundCheck(std::function<void()> check) override;
 
     void SetTimer(int32_t timerId, std::chrono::milliseconds delay) override;

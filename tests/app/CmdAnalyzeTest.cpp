@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,6 +134,98 @@ TEST(CmdAnalyze, CommandLine) {
         EXPECT_EQ(exitCode, code);
         EXPECT_EQ(out.empty(), code != 0);
     }
+}
+
+// 0, 1, ..., 255 two hundred times: FIPS blocks, Monte Carlo groups and a
+// defined serial correlation; the figures come from tools/quality_reference.py.
+TEST(CmdAnalyze, ReportLinesFollowTheAnalysis) {
+    TempDir dir;
+    std::vector<uint8_t> counter(51200);
+    for (std::size_t i = 0; i < counter.size(); ++i) {
+        counter[i] = static_cast<uint8_t>(i);
+    }
+    WriteBytes(dir / "counter", counter);
+    std::ostringstream out, err;
+    AnalyzeOptions options;
+    options.report = true;
+    EXPECT_EQ(RunAnalyze(dir / "counter", out, err, options), 0);
+    const std::string text = out.str();
+    const std::size_t report = text.find("entropyBitsPerByte=");
+    ASSERT_NE(report, std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, report).find("length=51200\n"), 0u);
+    EXPECT_EQ(text.substr(report),
+              "entropyBitsPerByte=8.000000\n"
+              "chiSquare=0.000000\n"
+              "chiSquarePercent=100.000000\n"
+              "arithmeticMean=127.500000\n"
+              "monteCarloPi=2.843549\n"
+              "monteCarloErrorPercent=9.487038\n"
+              "serialCorrelation=0.976654\n"
+              "fips140Blocks=20\n"
+              "fips140Failed=13\n"
+              "minEntropyBitsPerByte=7.759019\n");
+}
+
+TEST(CmdAnalyze, ReportRealsKeepSixSignificantDigits) {
+    QualityFigures f;
+    f.chiSquarePercent = 0.000123456789;
+    f.serialCorrelation = -0.000515723;
+    f.monteCarloErrorPercent = 0.0236101;
+    f.chiSquare = 243.928483;
+    std::ostringstream out;
+    PrintQualityReport(f, out);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("chiSquarePercent=0.000123457\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("serialCorrelation=-0.000515723\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("monteCarloErrorPercent=0.0236101\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("chiSquare=243.928483\n"), std::string::npos) << text;
+    f.serialCorrelation = std::nan("");
+    std::ostringstream undefined;
+    PrintQualityReport(f, undefined);
+    EXPECT_NE(undefined.str().find("serialCorrelation=undefined\n"), std::string::npos);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(CmdAnalyze, HistogramIsAWellFormedPicture) {
+    TempDir dir;
+    // A name with XML's special characters and a byte that is not UTF-8.
+    const std::string name = "a&b<c>\"d\xff";
+    WriteBytes(dir / name, SeededBytes(5, 300000));
+    std::ostringstream out, err;
+    AnalyzeOptions options;
+    options.histogram = dir / "h.svg";
+    ASSERT_EQ(RunAnalyze(dir / name, out, err, options), 0) << err.str();
+    EXPECT_EQ(out.str().find("entropyBitsPerByte"), std::string::npos);  // no --report
+    const std::vector<uint8_t> bytes = test::ReadBytes(dir / "h.svg");
+    const std::string svg(bytes.begin(), bytes.end());
+    EXPECT_EQ(Occurrences(svg, "<rect x="), 256u);
+    EXPECT_NE(svg.find("Byte histogram of a&amp;b&lt;c&gt;&quot;d\xEF\xBF\xBD (300,000 bytes)"),
+              std::string::npos);
+    // The expected count 1172 as a solid line, the final check's limit dashed.
+    EXPECT_NE(svg.find("expected count (E): 1172.0"), std::string::npos);
+    EXPECT_NE(svg.find("final check: highest count allowed"), std::string::npos);
+    EXPECT_NE(svg.find("(4E): 4688.0 (above the picture)"), std::string::npos);
+    const std::string check = "xmllint --noout '" + (dir / "h.svg").string() + "' 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "xmllint (libxml2-utils) must accept the picture";
+
+    // An existing picture is kept unless forced.
+    test::WriteText(dir / "old.svg", "mine");
+    options.histogram = dir / "old.svg";
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunAnalyze(dir / name, out2, err2, options), 1);
+    EXPECT_NE(err2.str().find("File already exists"), std::string::npos) << err2.str();
+    EXPECT_EQ(test::ReadBytes(dir / "old.svg").size(), 4u);
+    options.force = true;
+    std::ostringstream out3, err3;
+    EXPECT_EQ(RunAnalyze(dir / name, out3, err3, options), 0);
+    EXPECT_GT(test::ReadBytes(dir / "old.svg").size(), 4u);
 }
 
 }  // namespace

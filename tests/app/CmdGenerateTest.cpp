@@ -349,5 +349,54 @@ TEST_F(GenerateTest, SilentGeneratorEndsTheTransferWithItsMessage) {
     ExpectUnchanged();
 }
 
+// A generator that sticks on one value mid-stream: the health tests end the
+// transfer within seconds of the sticking, with their own message, and
+// nothing is installed. At 100,000 bytes a second the whole PAD would take
+// another ten seconds.
+TEST_F(GenerateTest, StuckGeneratorEndsTheTransferWithinSeconds) {
+    tools::GeneratorSimConfig config;
+    config.bytesPerSecond = 100000;
+    config.stickAfter = 50000;
+    config.stickValue = 0x5A;
+    tools::GeneratorSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Open(error)) << error;
+    sim.Start();
+    std::atomic<bool> done{false};
+    std::chrono::steady_clock::time_point stuck{};
+    std::thread watcher([&] {
+        while (!done.load() && sim.StreamedCount() < config.stickAfter) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        stuck = std::chrono::steady_clock::now();
+    });
+    GenerateOptions o = Options(1);
+    o.port = sim.SlavePath();
+    EXPECT_EQ(Run(o), 1);
+    const auto ended = std::chrono::steady_clock::now();
+    done.store(true);
+    watcher.join();
+    EXPECT_LT(ended - stuck, std::chrono::seconds(5));
+    EXPECT_LT(sim.StreamedCount(), kVariant1Size);
+    EXPECT_NE(err_.str().find("The random source delivers a constant signal"), std::string::npos)
+        << err_.str();
+    ExpectUnchanged();
+}
+
+// A sound input that gives a flat line (the device plays silence after its
+// first second): stopped by the health tests, nothing installed.
+TEST_F(GenerateTest, SilentSoundInputIsStoppedByTheHealthTests) {
+    test::AlsaTestHome alsa(std::vector<int16_t>(22050, 0x0101));
+    GenerateOptions o = Options(1);
+    o.sound = true;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(o), 1);
+    // One second is thrown away and the next is the first one tested.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_NE(err_.str().find("The random source delivers a constant signal"), std::string::npos)
+        << err_.str();
+    ExpectUnchanged();
+}
+
 }  // namespace
 }  // namespace keymill::cli

@@ -66,6 +66,26 @@ TEST(Language, EveryUsedIndexHasBothLanguages) {
     }
 }
 
+// The quality report's and the health tests' texts come after a gap that
+// keeps 95 to 100 empty, as lookups of those expect.
+TEST(Language, AddedTextsHaveBothLanguages) {
+    C_LANGUAGE german = Prepared(0x0407);
+    C_LANGUAGE english = Prepared(0x0409);
+    C_LANGUAGE french = Prepared(0x040C);
+    for (int i = 95; i <= 100; ++i) {
+        EXPECT_EQ(english.Text(i), "") << i;
+    }
+    for (int i = 101; i <= C_LANGUAGE::kHighestIndex; ++i) {
+        EXPECT_NE(german.Text(i), "") << i;
+        EXPECT_NE(english.Text(i), "") << i;
+        EXPECT_NE(german.Text(i), english.Text(i)) << i;
+        EXPECT_EQ(french.Text(i), english.Text(i)) << i;
+    }
+    EXPECT_EQ(english.Text(C_LANGUAGE::kHighestIndex + 1), "");
+    EXPECT_EQ(english.Text(101), "Quality report\u2026");
+    EXPECT_EQ(german.Text(101), "Qualit\u00e4tsbericht\u2026");
+}
+
 TEST(Language, LineBreaksAndPlaceholders) {
     C_LANGUAGE english = Prepared(0x0409);
     C_LANGUAGE german = Prepared(0x0407);

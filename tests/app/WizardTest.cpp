@@ -3,8 +3,6 @@
 // and archive copies. Sources are real: files, a generator simulator on a
 // pseudo-terminal, and ALSA capture routed to a file.
 
-#include "app/Wizard.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/QualityReportText.h"
+#include "app/Wizard.h"
 #include "app/WizardLayout.h"
 #include "keymaterial/PadAnalyzer.h"
 #include "keymaterial/PadScrawler.h"
+#include "keymaterial/QualityReport.h"
 #include "keymaterial/VelHash.h"
 #include "tests/app/WizardFixture.h"
 #include "tests/sources/AlsaTestHome.h"
@@ -116,6 +117,8 @@ protected:
         EXPECT_FALSE(d_.IsVisible(kCancel));
         EXPECT_FALSE(d_.IsVisible(kProgress));
         EXPECT_TRUE(program().padBuffer.empty());
+        EXPECT_TRUE(d_.IsVisible(kQualityReport));
+        EXPECT_EQ(d_.GetText(kQualityReport), "Quality report\u2026");
     }
 
     ScriptedDialog d_;
@@ -390,6 +393,24 @@ TEST_F(WizardTest, ActivatedRandomFileReplacesTheWholePad) {
             d_.Click(kBack);
             EXPECT_EQ(d_.openedFolders, std::vector<std::filesystem::path>{hostFolder_});
             EXPECT_EQ(page(), gen::kPageFinished);
+            // The report is of the bytes just installed, taken before they were wiped.
+            EXPECT_TRUE(d_.qualityReports.empty());
+            d_.Click(kQualityReport);
+            ASSERT_EQ(d_.qualityReports.size(), 1u);
+            const QualityReportView& view = d_.qualityReports[0];
+            const QualityFigures figures = ReportOf(newPad);
+            EXPECT_EQ(view.counts, figures.counts);
+            EXPECT_EQ(view.caption, "Quality report of the new PAD file");
+            EXPECT_NE(view.heading.find("3,293,184 bytes"), std::string::npos) << view.heading;
+            ASSERT_EQ(view.rows.size(), 8u);
+            EXPECT_EQ(view.rows[3].figure, "Arithmetic mean of the bytes");
+            EXPECT_EQ(view.rows[3].value,
+                      DecimalText(figures.arithmeticMean, 4, program().catalogue));
+            EXPECT_EQ(view.rows[3].random, "close to 127.5");
+            ASSERT_EQ(view.guides.size(), 4u);
+            EXPECT_TRUE(view.guides[0].expected);
+            EXPECT_EQ(view.guides[0].count, 12864.0);
+            EXPECT_EQ(view.guides[3].count, 4 * 12864.0);
         },
         [&] { d_.Click(kNext); },
     };
@@ -806,8 +827,31 @@ TEST_F(WizardTest, CancelDuringRecordingAsksAndStops) {
 }
 
 TEST_F(WizardTest, SoundFailuresReturnToTheSummary) {
-    // Constant noise fails the preliminary assessment: nothing is mixed or written.
-    const std::vector<uint8_t> flat(kVariant1Size, 0);
+    // A flat line is stopped by the health tests while it is recorded.
+    {
+        test::AlsaTestHome home(test::NoiseSpelling(std::vector<uint8_t>(10000, 0)));
+        ScriptedDialog flatDialog;
+        Wizard flatWizard(program(), flatDialog);
+        flatDialog.script = {
+            [&] { flatDialog.Click(kNext); },
+            [&] { flatDialog.Click(kSourceSound); },
+            [&] { flatDialog.Click(kNext); },
+            [&] { flatDialog.Click(kNext); },
+        };
+        (void)flatWizard.Run();
+        ASSERT_EQ(flatDialog.boxes.size(), 2u);
+        EXPECT_EQ(flatDialog.boxes[1].text, program().Text(102));
+        EXPECT_LT(program().recorder->ProducedCount(), kVariant1Size);
+        ExpectHostUnchanged();
+    }
+
+    // Noise that passes the health tests but has a skewed mean (the values
+    // 0 to 99 in turn) fails the preliminary assessment: nothing is mixed or
+    // written.
+    std::vector<uint8_t> flat(kVariant1Size);
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        flat[i] = static_cast<uint8_t>(i % 100);
+    }
     cPADanalyzer analyzer;
     ASSERT_EQ(analyzer.Analyze(flat), 0);
     const Status verdict = analyzer.CheckPreliminary();

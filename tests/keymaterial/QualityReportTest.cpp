@@ -1,5 +1,3 @@
-#include "keymaterial/QualityReport.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "keymaterial/QualityReport.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill {
@@ -80,15 +79,57 @@ void ExpectRelative(double actual, double expected, const char* what) {
 TEST(QualityReport, AgreesWithTheIndependentReference) {
     const double nan = std::nan("");
     const std::vector<Expected> cases = {
-        {"zeros", std::vector<uint8_t>(60000, 0), 0.0, 15300000.0, 0.0, 0.0, 4.0,
-         27.32395447351627, nan, 24, 24, {24, 24, 24, 24}, 0.0},
-        {"counter", Counter(51200), 8.0, 0.0, 100.0, 127.5, 2.8435485761162544, 9.487037637835499,
-         0.9766536964980544, 20, 13, {0, 13, 0, 0}, 7.75901852613121},
-        {"random", SplitMixBytes(kSeed, 100000), 7.9979726798992425, 281.08288, 12.56769327929786,
-         127.54492, 3.129485179407176, 0.3853928729041986, -0.0005047553314113015, 40, 0,
-         {0, 0, 0, 0}, 7.615787589891849},
-        {"planted", Planted(), 7.997971798895575, 281.20064, 12.467010959179108, 127.54178,
-         3.129485179407176, 0.3853928729041986, -0.0004619698664666754, 40, 1, {0, 0, 0, 1},
+        {"zeros",
+         std::vector<uint8_t>(60000, 0),
+         0.0,
+         15300000.0,
+         0.0,
+         0.0,
+         4.0,
+         27.32395447351627,
+         nan,
+         24,
+         24,
+         {24, 24, 24, 24},
+         0.0},
+        {"counter",
+         Counter(51200),
+         8.0,
+         0.0,
+         100.0,
+         127.5,
+         2.8435485761162544,
+         9.487037637835499,
+         0.9766536964980544,
+         20,
+         13,
+         {0, 13, 0, 0},
+         7.75901852613121},
+        {"random",
+         SplitMixBytes(kSeed, 100000),
+         7.9979726798992425,
+         281.08288,
+         12.56769327929786,
+         127.54492,
+         3.129485179407176,
+         0.3853928729041986,
+         -0.0005047553314113015,
+         40,
+         0,
+         {0, 0, 0, 0},
+         7.615787589891849},
+        {"planted",
+         Planted(),
+         7.997971798895575,
+         281.20064,
+         12.467010959179108,
+         127.54178,
+         3.129485179407176,
+         0.3853928729041986,
+         -0.0004619698664666754,
+         40,
+         1,
+         {0, 0, 0, 1},
          7.615787589891849},
     };
     for (const Expected& c : cases) {
@@ -125,7 +166,8 @@ TEST(QualityReport, PiecesGiveTheFiguresOfTheWhole) {
         SCOPED_TRACE(piece);
         QualityReport report;
         for (std::size_t at = 0; at < bytes.size(); at += piece) {
-            report.Add(std::span<const uint8_t>(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+            report.Add(
+                std::span<const uint8_t>(bytes).subspan(at, std::min(piece, bytes.size() - at)));
         }
         const QualityFigures f = report.Figures();
         EXPECT_EQ(f.counts, whole.counts);
@@ -178,7 +220,8 @@ TEST(QualityReport, FileGivesTheFiguresOfItsBytes) {
     const std::vector<uint8_t> bytes = SplitMixBytes(kSeed, 200003);
     {
         std::ofstream out(dir / "pad", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
     QualityFigures f;
     ASSERT_EQ(ReportOfFile(dir / "pad", f), 0);

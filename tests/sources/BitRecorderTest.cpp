@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/File.h"
@@ -175,6 +176,16 @@ struct Recording {
 // from it would be 0xFF.
 std::vector<int16_t> FirstSecondOfOnes() { return std::vector<int16_t>(kSamplesPerSecond, 1); }
 
+// Samples with random least significant bits: bytes the health tests accept.
+std::vector<int16_t> Noise(std::size_t n) {
+    std::mt19937 gen(41);
+    std::vector<int16_t> samples(n);
+    for (int16_t& s : samples) {
+        s = static_cast<int16_t>(gen() & 0x7FFF);
+    }
+    return samples;
+}
+
 std::vector<int16_t> Concat(std::vector<int16_t> a, const std::vector<int16_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -222,14 +233,39 @@ TEST(BitRecorderExtraction, FullBufferGives2756BytesAndExtractionStopsAtTheReque
 }
 
 TEST(BitRecorderExtraction, FirstSecondNeverReachesTheTarget) {
-    // Afterwards only zero bits: any 0xFF in the target would come from the first second.
-    std::vector<int16_t> stream =
-        Concat(FirstSecondOfOnes(), std::vector<int16_t>(3 * kSamplesPerSecond, 2));
+    // Afterwards bytes 0 to 254 in turn: any 0xFF in the target would come
+    // from the first second.
+    std::vector<uint8_t> counting(3 * 2756);
+    for (std::size_t i = 0; i < counting.size(); ++i) {
+        counting[i] = static_cast<uint8_t>(i % 255);
+    }
+    std::vector<int16_t> stream = Concat(FirstSecondOfOnes(), SamplesSpelling(counting));
     Recording r(stream, 2 * 2756, 2 * 2756);
     ASSERT_TRUE(r.recorder->Start());
     r.Run();
     EXPECT_EQ(r.recorder->Stop(), err::kOk);
-    EXPECT_TRUE(std::all_of(r.target.begin(), r.target.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(r.recorder->ProducedCount(), 2 * 2756);
+    EXPECT_TRUE(
+        std::none_of(r.target.begin(), r.target.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+// A flat line (all samples alike after the first second): the health tests
+// end the recording at the first buffer, and nothing can be written.
+TEST(BitRecorderExtraction, FlatLineIsStoppedByTheHealthTests) {
+    test::TempDir dir;
+    std::vector<int16_t> stream =
+        Concat(FirstSecondOfOnes(), std::vector<int16_t>(4 * kSamplesPerSecond, 2));
+    Recording r(stream, 4 * 2756, 4 * 2756);
+    ASSERT_TRUE(r.recorder->Start());
+    r.Run();
+    EXPECT_TRUE(r.recorder->HealthFailed());
+    EXPECT_EQ(r.recorder->ProducedCount(), 2756);
+    EXPECT_EQ(r.recorder->Stop(), err::kOk);
+    EXPECT_EQ(r.recorder->WriteResult(dir / "out.bin"), err::kIllegalCall);
+    EXPECT_FALSE(FileExists(dir / "out.bin"));
+    // A new recording starts with fresh tests.
+    r.recorder->SetRequestedCount(10);
+    EXPECT_FALSE(r.recorder->HealthFailed());
 }
 
 TEST(BitRecorderProperties, SettersAndCounters) {
@@ -304,7 +340,7 @@ TEST(BitRecorderStart, CanRecordAgainAfterStop) {
 TEST(BitRecorderStop, UserStopEndsTheLoopEvenWhenNoBufferComesBack) {
     DeviceScript stalls;
     stalls.stallAfter = 2;
-    Recording r(std::vector<int16_t>(5 * kSamplesPerSecond, 0), 10 * 2756, 10 * 2756, stalls);
+    Recording r(Noise(5 * kSamplesPerSecond), 10 * 2756, 10 * 2756, stalls);
     r.recorder->SetStallLimit(std::chrono::hours(1));
     ASSERT_TRUE(r.recorder->Start());
     long pumps = 0;
@@ -378,7 +414,8 @@ TEST(BitRecorderCaptureFile, HoldsTheRecordedAudioWithTheFinalHeader) {
     test::TempDir dir;
     std::vector<int16_t> stream(4 * kSamplesPerSecond);
     for (std::size_t i = 0; i < stream.size(); ++i) {
-        stream[i] = static_cast<int16_t>(i * 2654435761u);
+        // Shifted so that the least significant bits vary as noise does.
+        stream[i] = static_cast<int16_t>((i * 2654435761u) >> 7);
     }
     Recording r(stream, 2 * 2756, 2 * 2756);
     ASSERT_TRUE(r.recorder->Start());
@@ -421,7 +458,7 @@ TEST(BitRecorderCaptureFile, CreationRules) {
 
 TEST(BitRecorderCaptureFile, WriteFailureEndsTheRecording) {
     test::TempDir dir;
-    Recording r(std::vector<int16_t>(10 * kSamplesPerSecond, 0), 5 * 2756, 5 * 2756);
+    Recording r(Noise(10 * kSamplesPerSecond), 5 * 2756, 5 * 2756);
     ASSERT_TRUE(r.recorder->Start());
     ASSERT_EQ(r.recorder->CreateCaptureFile(dir / "capture.wav"), err::kOk);
     {

@@ -65,6 +65,8 @@ public:
     std::vector<FileOpenRequest> fileRequests;
     std::vector<std::filesystem::path> openedFolders;
     std::vector<PassphrasePrompt> passphrasePrompts;
+    // Every quality report window asked for, in order.
+    std::vector<QualityReportView> qualityReports;
     int broughtToFront = 0;
     std::map<ControlId, Control> controls;
     long pumps = 0;
@@ -127,6 +129,9 @@ public:
     [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
                                      std::string& confirmation) override;
     void BringToFront() override { ++broughtToFront; }
+    void ShowQualityReport(const QualityReportView& report) override {
+        qualityReports.push_back(report);
+    }
     void SetTimer(int32_t timerId, std::chrono::milliseconds delay) override {
         timers_[timerId] = true;
         timerDelays[timerId] = delay;
