@@ -1,7 +1,6 @@
 #include "keymaterial/QualityReport.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -35,6 +34,7 @@ struct ByteRuns {
     uint8_t leadLength = 0;  // 8: the whole byte is one run
     uint8_t trailBit = 0;
     uint8_t trailLength = 0;
+    uint8_t ones = 0;
     std::array<uint64_t, 3> inner{};
 };
 
@@ -49,6 +49,7 @@ constexpr std::array<ByteRuns, 256> MakeRunTable() {
         int bits[8] = {};
         for (int k = 0; k < 8; ++k) {
             bits[k] = (b >> (7 - k)) & 1;
+            e.ones = static_cast<uint8_t>(e.ones + bits[k]);
         }
         int start = 0;
         bool firstRun = true;
@@ -149,7 +150,7 @@ void QualityReport::Reset() noexcept {
     for (auto& r : runs_) {
         r.fill(0);
     }
-    runBit_ = -1;
+    runBit_ = kNoRun;
     runLength_ = 0;
     longestRun_ = 0;
     fipsBlocks_ = 0;
@@ -161,7 +162,7 @@ void QualityReport::Reset() noexcept {
 }
 
 void QualityReport::CloseRun() noexcept {
-    if (runBit_ < 0) {
+    if (runBit_ == kNoRun) {
         return;
     }
     ++runs_[static_cast<std::size_t>(runBit_)][static_cast<std::size_t>(std::min(runLength_, 6))];
@@ -170,7 +171,7 @@ void QualityReport::CloseRun() noexcept {
 
 void QualityReport::FinishFipsBlock() noexcept {
     CloseRun();
-    runBit_ = -1;
+    runBit_ = kNoRun;
     runLength_ = 0;
     ++fipsBlocks_;
     const bool monobit = ones_ > kMonobitLow && ones_ < kMonobitHigh;
@@ -181,7 +182,8 @@ void QualityReport::FinishFipsBlock() noexcept {
     const int64_t poker = 16 * squares - int64_t{5000} * 5000;
     const bool pokerOk = poker > kPokerLow && poker < kPokerHigh;
     bool runsOk = true;
-    for (const auto& byBit : runs_) {
+    for (std::size_t bit = 0; bit < 2; ++bit) {
+        const auto& byBit = runs_[bit];
         for (std::size_t length = 1; length <= 6; ++length) {
             runsOk = runsOk && byBit[length] >= kRunBounds[length][0] &&
                      byBit[length] <= kRunBounds[length][1];
@@ -260,32 +262,53 @@ void QualityReport::Add(std::span<const uint8_t> bytes) noexcept {
         }
         inner = {};
     };
+    // Random bytes continue or end the open run at random, so the run
+    // bookkeeping is written to compile without branches: a count that must
+    // not count goes to slot 0. The state lives in locals while the loop
+    // runs: the counters' stores could otherwise alias it.
+    int runBit = runBit_;
+    int32_t runLength = runLength_;
+    int32_t longest = longestRun_;
+    int64_t ones = ones_;
+    int64_t blockBytes = blockBytes_;
     for (uint8_t b : bytes) {
-        ones_ += std::popcount(b);
+        const ByteRuns& e = kRunTable[b];
+        ones += e.ones;
         ++nibbles_[b >> 4];
         ++nibbles_[b & 15];
-        const ByteRuns& e = kRunTable[b];
-        if (runBit_ == e.leadBit) {
-            runLength_ += e.leadLength;
-        } else {
-            CloseRun();
-            runBit_ = e.leadBit;
-            runLength_ = e.leadLength;
-        }
-        if (e.leadLength != 8) {
-            CloseRun();
-            inner[0] += e.inner[0];
-            inner[1] += e.inner[1];
-            inner[2] += e.inner[2];
-            runBit_ = e.trailBit;
-            runLength_ = e.trailLength;
-        }
-        if (++blockBytes_ == kFipsBlockBytes) {
+        const bool same = runBit == e.leadBit;
+        ++runs_[static_cast<std::size_t>(runBit)][same ? 0 : std::min(runLength, 6)];
+        longest = std::max(longest, same ? 0 : runLength);
+        runLength = (same ? runLength : 0) + e.leadLength;
+        runBit = e.leadBit;
+        const bool mixed = e.leadLength != 8;
+        ++runs_[static_cast<std::size_t>(runBit)][mixed ? std::min(runLength, 6) : 0];
+        longest = std::max(longest, mixed ? runLength : 0);
+        runLength = mixed ? e.trailLength : runLength;
+        runBit = mixed ? e.trailBit : runBit;
+        inner[0] += e.inner[0];
+        inner[1] += e.inner[1];
+        inner[2] += e.inner[2];
+        if (++blockBytes == kFipsBlockBytes) {
             unpackInner();
+            runBit_ = runBit;
+            runLength_ = runLength;
+            longestRun_ = longest;
+            ones_ = ones;
             FinishFipsBlock();
+            runBit = runBit_;
+            runLength = runLength_;
+            longest = longestRun_;
+            ones = ones_;
+            blockBytes = 0;
         }
     }
     unpackInner();
+    runBit_ = runBit;
+    runLength_ = runLength;
+    longestRun_ = longest;
+    ones_ = ones;
+    blockBytes_ = blockBytes;
 }
 
 QualityFigures QualityReport::Figures() const noexcept {

@@ -66,6 +66,7 @@ class QualityReport {
     [[nodiscard]] QualityFigures Figures() const noexcept;
 
   private:
+    static constexpr int kNoRun = 2;
     void CloseRun() noexcept;
     void FinishFipsBlock() noexcept;
 
@@ -84,9 +85,11 @@ class QualityReport {
     int64_t blockBytes_ = 0;
     int64_t ones_ = 0;
     std::array<int32_t, 16> nibbles_{};
-    // runs_[bit][length 1..6, 6 meaning six or more]
-    std::array<std::array<int32_t, 7>, 2> runs_{};
-    int runBit_ = -1;
+    // runs_[bit][length 1..6, 6 meaning six or more]; slot 0 and bit 2 (no
+    // run yet at a block's start) take the counts that do not count, so the
+    // byte loop needs no branches.
+    std::array<std::array<int32_t, 7>, 3> runs_{};
+    int runBit_ = kNoRun;
     int32_t runLength_ = 0;
     int32_t longestRun_ = 0;
     int64_t fipsBlocks_ = 0;
