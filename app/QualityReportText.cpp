@@ -118,6 +118,10 @@ QualityReportView MakeQualityReportView(const QualityFigures& f, const cPADanaly
         msg::kMinEntropyRandom);
     view.counts = f.counts;
     view.guides = HistogramGuides(analyzer, texts);
+    // The window names each line with its count, in the language's notation.
+    for (HistogramGuide& g : view.guides) {
+        g.label += ": " + DecimalText(g.count, 1, texts);
+    }
     view.histogramCaption = texts.Text(msg::kHistogram);
     view.closeText = texts.Text(msg::kClose);
     return view;

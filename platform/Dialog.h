@@ -146,7 +146,7 @@ struct QualityReportView {
     std::string randomColumn;
     std::vector<Row> rows;
     std::array<int64_t, 256> counts{};
-    std::vector<HistogramGuide> guides;
+    std::vector<HistogramGuide> guides;  // labels name their counts
     std::string histogramCaption;
     std::string closeText;
 };

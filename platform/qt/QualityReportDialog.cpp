@@ -25,10 +25,6 @@ QPen GuidePen(std::size_t index, bool expected) {
     return pen;
 }
 
-QString Count(double value) {
-    return QString::number(value, 'f', 1);
-}
-
 }  // namespace
 
 HistogramWidget::HistogramWidget(const std::array<int64_t, 256>& counts,
@@ -57,7 +53,9 @@ void HistogramWidget::paintEvent(QPaintEvent*) {
     const int line = fm.height() + 2;
     const int legend = line * static_cast<int>(guides_.size()) + 6;
     const int left = fm.horizontalAdvance(QStringLiteral("000,000")) + 8;
-    const QRect plot(left, 8, width() - left - 8, height() - legend - fm.height() - 18);
+    // Room on the right for the last value's label.
+    const int right = fm.horizontalAdvance(QStringLiteral("255"));
+    const QRect plot(left, 8, width() - left - right, height() - legend - fm.height() - 18);
     const auto y = [&](double count) { return plot.bottom() - count / top_ * plot.height(); };
 
     p.setPen(QColor(0x44, 0x44, 0x44));
@@ -95,7 +93,7 @@ void HistogramWidget::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(plot.left(), legendY + line / 2.0),
                    QPointF(plot.left() + 24, legendY + line / 2.0));
         p.setPen(Qt::black);
-        QString text = ToQt(g.label) + QStringLiteral(": ") + Count(g.count);
+        QString text = ToQt(g.label);
         if (!drawn) {
             text += QStringLiteral(" \u2191");  // above the picture
         }

@@ -411,6 +411,7 @@ TEST_F(WizardTest, ActivatedRandomFileReplacesTheWholePad) {
             EXPECT_TRUE(view.guides[0].expected);
             EXPECT_EQ(view.guides[0].count, 12864.0);
             EXPECT_EQ(view.guides[3].count, 4 * 12864.0);
+            EXPECT_EQ(view.guides[3].label, "sound card: highest count allowed (4E): 51456.0");
         },
         [&] { d_.Click(kNext); },
     };

@@ -22,6 +22,7 @@
 #include "platform/qt/QtDialog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QualityReportDialog.h"
 #include "tests/qt/ModalScript.h"
 #include "tests/qt/QtPrinters.h"
 #include "tests/support/TempDir.h"
@@ -754,6 +755,49 @@ TEST(QtDialogTest, PassphrasePromptIsMaskedAndLimited) {
     entry = "unchanged";
     EXPECT_FALSE(dialog.AskPassphrase(prompt, entry, confirmation));
     EXPECT_EQ(entry, "unchanged");
+}
+
+TEST(QtDialogTest, QualityReportShowsTheRowsAndTheHistogram) {
+    QtDialog dialog;
+    QualityReportView report;
+    report.caption = "Quality report of the new PAD file";
+    report.heading = "The new PAD file holds 2,560 bytes.";
+    report.figureColumn = "Figure";
+    report.valueColumn = "This PAD file";
+    report.randomColumn = "Truly random sequence";
+    report.rows = {{"Arithmetic mean of the bytes", "127.5000", "close to 127.5"},
+                   {"Serial correlation", "undefined (all bytes equal)", "close to 0"}};
+    report.counts.fill(10);
+    report.counts[7] = 30;
+    report.guides = {{10.0, "expected count (E): 10.0", true}, {40.0, "4E: 40.0", false}};
+    report.closeText = "Close";
+    bool shown = false;
+    dialog.seams.runChild = [&](QDialog& d) {
+        shown = true;
+        EXPECT_EQ(d.objectName(), QStringLiteral("quality_report"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Quality report of the new PAD file"));
+        auto* cell = d.findChild<QLabel*>(QStringLiteral("quality_cell_2_1"));
+        EXPECT_NE(cell, nullptr);
+        if (cell != nullptr) {
+            EXPECT_EQ(cell->text(), QStringLiteral("undefined (all bytes equal)"));
+        }
+        auto* histogram = d.findChild<qt::HistogramWidget*>(QStringLiteral("quality_histogram"));
+        EXPECT_NE(histogram, nullptr);
+        if (histogram != nullptr) {
+            // The tallest bar (30) and the guides within twice of it (40) set the scale.
+            EXPECT_DOUBLE_EQ(histogram->Top(), 40.0 * 1.08);
+            EXPECT_FALSE(histogram->grab().isNull());
+        }
+        auto* close = d.findChild<QPushButton*>(QStringLiteral("quality_close"));
+        EXPECT_NE(close, nullptr);
+        if (close != nullptr) {
+            EXPECT_EQ(close->text(), QStringLiteral("Close"));
+            close->click();
+        }
+        return d.result();
+    };
+    dialog.ShowQualityReport(report);
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
