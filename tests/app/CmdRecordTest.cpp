@@ -15,10 +15,12 @@
 namespace keymill::cli {
 namespace {
 
+// Distinct samples whose least significant bits vary as noise does (a plain
+// ramp's lowest bits alternate: the health tests rightly stop that as stuck).
 std::vector<int16_t> Ramp(std::size_t n) {
     std::vector<int16_t> noise(n);
     for (std::size_t i = 0; i < n; ++i) {
-        noise[i] = static_cast<int16_t>(i * 40503u);
+        noise[i] = static_cast<int16_t>((i * 2654435761u) >> 13);
     }
     return noise;
 }
