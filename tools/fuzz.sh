@@ -72,8 +72,9 @@ for t in "${targets[@]}"; do
   if [ ${#pids[@]} -ge 2 ]; then
     wait -n -p done_pid "${pids[@]}" && rc=0 || rc=$?
     [ "$rc" -eq 0 ] || failed+=("${pid_target[$done_pid]}")
-    pids=("${pids[@]/$done_pid/}")
-    read -r -a pids <<<"${pids[*]}"
+    still=()
+    for p in "${pids[@]}"; do [ "$p" = "$done_pid" ] || still+=("$p"); done
+    pids=("${still[@]}")
   fi
   run_one "$t" &
   pids+=($!)
