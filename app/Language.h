@@ -41,7 +41,9 @@ private:
     static constexpr int kLanguages = kHighestLanguage - kLowestLanguage + 1;
     static constexpr int kIndices = kHighestIndex - kLowestIndex + 1;
     int current_ = kEnglish;
-    std::array<std::array<std::string, kIndices>, kLanguages> table_{};
+    // Strings start empty by their own constructor. No "{}" here: clang 14
+    // crashes when it value-initialises this nested array in a local object.
+    std::array<std::array<std::string, kIndices>, kLanguages> table_;
 };
 
 // Replaces every "##" in a catalogue text by `number`.
