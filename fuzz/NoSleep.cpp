@@ -8,7 +8,9 @@
 #include <sched.h>
 #include <time.h>
 
-extern "C" int sched_yield() noexcept { return 0; }
+extern "C" int sched_yield() noexcept {
+    return 0;
+}
 
 extern "C" int nanosleep(const struct timespec*, struct timespec* remaining) {
     if (remaining != nullptr) {
