@@ -80,8 +80,8 @@ bool AskFirstPassphrase(Dialog& dialog, const C_LANGUAGE& texts, int32_t minLeng
             CheckFirstPassphrase(entries.entry, entries.confirmation, shortest, longest);
         if (objection == 0) {
             if (Status s = passphrase.Set(entries.entry); s != err::kOk) {
-                (void)dialog.MessageBox(texts.Text(72) + std::string(ErrorText(s)), "Keymill",
-                                        MB_ICONERROR);
+                (void)dialog.ShowMessage(texts.Text(72) + std::string(ErrorText(s)), "Keymill",
+                                         MB_ICONERROR);
                 return false;
             }
             return true;
@@ -92,7 +92,7 @@ bool AskFirstPassphrase(Dialog& dialog, const C_LANGUAGE& texts, int32_t minLeng
         } else if (objection == firstphrase::kMsgTooLong) {
             text = FillPlaceholder(text, longest);
         }
-        (void)dialog.MessageBox(text, "Keymill", MB_ICONWARNING);
+        (void)dialog.ShowMessage(text, "Keymill", MB_ICONWARNING);
     }
 }
 

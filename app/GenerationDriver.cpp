@@ -164,7 +164,7 @@ GenerationDriver::~GenerationDriver() { ReleasePadBuffer(); }
 // --- helpers -------------------------------------------------------------------
 
 int32_t GenerationDriver::Box(std::string_view text, uint32_t flags, std::string_view caption) {
-    return dialog_.MessageBox(text, caption, flags);
+    return dialog_.ShowMessage(text, caption, flags);
 }
 
 void GenerationDriver::SetBusy(bool busy) {

@@ -61,7 +61,7 @@ private:
     std::string T(int index) const { return p_.catalogue.Text(index); }
     std::string Path(const fs::path& path) const { return path.string(); }
     void Box(const std::string& text, uint32_t flags) {
-        (void)dialog_.MessageBox(text, startup::kCaption, flags);
+        (void)dialog_.ShowMessage(text, startup::kCaption, flags);
     }
     std::string SystemError(Status status) const {
         return T(startup::kMsgSystemError) + std::string(ErrorText(status));
@@ -334,8 +334,8 @@ int32_t StartUp(Program& program, Dialog& dialog, const StartUpOptions& options)
     try {
         return run.Run();
     } catch (const std::bad_alloc&) {
-        (void)dialog.MessageBox(startup::kInitializationError, startup::kCaption,
-                                MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+        (void)dialog.ShowMessage(startup::kInitializationError, startup::kCaption,
+                                 MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
         return startup::kInitializationFailed;
     }
 }

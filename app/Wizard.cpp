@@ -336,8 +336,8 @@ void Wizard::OpenSoundSettings(int32_t versionIndicator) {
         started = launcher.ProgramStarted();
     }
     if (!started) {
-        (void)dialog_.MessageBox(SoundSettingsUnavailableText(program_.catalogue.Language()),
-                                 gen::kCaption, MB_ICONWARNING);
+        (void)dialog_.ShowMessage(SoundSettingsUnavailableText(program_.catalogue.Language()),
+                                  gen::kCaption, MB_ICONWARNING);
     }
 }
 

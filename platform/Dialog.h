@@ -223,8 +223,9 @@ public:
     // --- interaction ------------------------------------------------------
 
     // A modal message box; `flags` are MB_… values, the answer an ID… value.
-    [[nodiscard]] virtual int32_t MessageBox(std::string_view text, std::string_view caption,
-                                             uint32_t flags) = 0;
+    // Not called MessageBox: windows.h turns that name into a macro.
+    [[nodiscard]] virtual int32_t ShowMessage(std::string_view text, std::string_view caption,
+                                              uint32_t flags) = 0;
     // A popup menu at the mouse position; returns the chosen command, or 0 when
     // dismissed. The choice is only returned, never delivered to OnCommand.
     [[nodiscard]] virtual int32_t PopupMenu(std::span<const MenuItem> items) = 0;

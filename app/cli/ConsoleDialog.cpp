@@ -294,7 +294,8 @@ void ConsoleDialog::EndBar() {
     }
 }
 
-int32_t ConsoleDialog::MessageBox(std::string_view text, std::string_view caption, uint32_t flags) {
+int32_t ConsoleDialog::ShowMessage(std::string_view text, std::string_view caption,
+                                   uint32_t flags) {
     EndBar();
     out_ << caption << ": " << ConsoleText(text) << '\n';
     if (boxAnswer) {

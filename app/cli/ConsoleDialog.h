@@ -97,8 +97,8 @@ public:
     void SetProgress(ControlId id, int position) override;
 
     // Written to the stream; answered by boxAnswer or with the box's default button.
-    [[nodiscard]] int32_t MessageBox(std::string_view text, std::string_view caption,
-                                     uint32_t flags) override;
+    [[nodiscard]] int32_t ShowMessage(std::string_view text, std::string_view caption,
+                                      uint32_t flags) override;
     [[nodiscard]] int32_t PopupMenu(std::span<const MenuItem> items) override;
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;

@@ -474,7 +474,7 @@ int QtDialog::RunChild(QDialog& child) {
     return result;
 }
 
-int32_t QtDialog::MessageBox(std::string_view text, std::string_view caption, uint32_t flags) {
+int32_t QtDialog::ShowMessage(std::string_view text, std::string_view caption, uint32_t flags) {
     QMessageBox box(ChildParent());
     PrepareMessageBox(box, text, caption, flags);
     RunChild(box);

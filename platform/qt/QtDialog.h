@@ -80,8 +80,8 @@ public:
     void SetProgressRange(ControlId id, int low, int high) override;
     void SetProgress(ControlId id, int position) override;
 
-    [[nodiscard]] int32_t MessageBox(std::string_view text, std::string_view caption,
-                                     uint32_t flags) override;
+    [[nodiscard]] int32_t ShowMessage(std::string_view text, std::string_view caption,
+                                      uint32_t flags) override;
     [[nodiscard]] int32_t PopupMenu(std::span<const MenuItem> items) override;
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;

@@ -91,8 +91,8 @@ TEST_F(ConsoleScriptTest, AnswersForBoxesMenusFilesAndThePassphrase) {
     dialog_.boxAnswer = [](std::string_view, std::string_view caption, uint32_t) {
         return caption == "Security question" ? IDNO : 0;
     };
-    EXPECT_EQ(dialog_.MessageBox("Replace?", "Security question", MB_YESNO), IDNO);
-    EXPECT_EQ(dialog_.MessageBox("Cancel?", "Keymill", MB_YESNO), IDYES);  // default button
+    EXPECT_EQ(dialog_.ShowMessage("Replace?", "Security question", MB_YESNO), IDNO);
+    EXPECT_EQ(dialog_.ShowMessage("Cancel?", "Keymill", MB_YESNO), IDYES);  // default button
 
     dialog_.menuAnswers = {3002};
     const MenuItem items[] = {{3001, "Prepare"}, {3002, "Activate"}};
@@ -134,7 +134,7 @@ TEST_F(ConsoleScriptTest, ProgressBarIsDrawnOnceAPercentAndEndedByOtherOutput) {
     dialog_.SetProgress(30, 50);
     dialog_.SetProgress(30, 50);
     dialog_.SetProgress(30, 100);
-    (void)dialog_.MessageBox("done", "Keymill", MB_OK);
+    (void)dialog_.ShowMessage("done", "Keymill", MB_OK);
     dialog_.SetProgress(30, 10);
     dialog_.Show(30, false);
     EXPECT_EQ(out_.str(), "\r[###############---------------] 50% "

@@ -22,7 +22,8 @@ TEST(ConsoleDialogTest, BoxesAreWrittenAndAnsweredWithTheDefaultButton) {
     for (const Case& c : cases) {
         std::ostringstream out;
         ConsoleDialog dialog(out);
-        EXPECT_EQ(dialog.MessageBox("first\r\rsecond\r\nthird", "Keymill", c.flags), c.answer) << c.flags;
+        EXPECT_EQ(dialog.ShowMessage("first\r\rsecond\r\nthird", "Keymill", c.flags), c.answer)
+            << c.flags;
         EXPECT_EQ(out.str(), "Keymill: first\n\nsecond\nthird\n");
     }
 }

@@ -184,7 +184,7 @@ TEST(QtMessageBoxTest, KeysAndClicksGiveTheClassicAnswers) {
             QTest::keyClick(&d, k.key);
             return d.result();
         };
-        EXPECT_EQ(dialog.MessageBox("Replace it?", "Security question", k.flags), k.answer)
+        EXPECT_EQ(dialog.ShowMessage("Replace it?", "Security question", k.flags), k.answer)
             << std::hex << k.flags << " key " << k.key;
     }
 
@@ -216,8 +216,8 @@ TEST(QtMessageBoxTest, KeysAndClicksGiveTheClassicAnswers) {
             box.button(c.button)->click();
             return box.result();
         };
-        EXPECT_EQ(dialog.MessageBox("C:\\<PAD>\r\rCan't load file.\r\nSystem error: & more",
-                                    "MixingPad()", c.flags),
+        EXPECT_EQ(dialog.ShowMessage("C:\\<PAD>\r\rCan't load file.\r\nSystem error: & more",
+                                     "MixingPad()", c.flags),
                   c.answer);
         EXPECT_EQ(text, QStringLiteral("C:\\<PAD>\n\nCan't load file.\nSystem error: & more"));
         EXPECT_EQ(caption, QStringLiteral("MixingPad()"));
@@ -629,7 +629,7 @@ TEST(QtDialogTest, WaitCursorDoesNotStackAndStepsAsideForQuestions) {
         duringBox = QApplication::overrideCursor()->shape();
         return 0;
     };
-    (void)dialog.MessageBox("Busy", "Keymill", MB_OK);
+    (void)dialog.ShowMessage("Busy", "Keymill", MB_OK);
     EXPECT_EQ(duringBox, Qt::ArrowCursor);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     dialog.SetWaitCursor(false);

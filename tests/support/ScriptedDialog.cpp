@@ -136,8 +136,8 @@ void ScriptedDialog::SetProgressRange(ControlId id, int low, int high) {
     c.high = high;
 }
 
-int32_t ScriptedDialog::MessageBox(std::string_view text, std::string_view caption,
-                                   uint32_t flags) {
+int32_t ScriptedDialog::ShowMessage(std::string_view text, std::string_view caption,
+                                    uint32_t flags) {
     int32_t answer = IDOK;
     uint32_t type = flags & MB_TYPEMASK;
     if (type == MB_YESNO || type == MB_YESNOCANCEL) {

@@ -120,8 +120,8 @@ public:
     [[nodiscard]] int SelectedListItem(ControlId id) const override { return At(id).selected; }
     void SetProgressRange(ControlId id, int low, int high) override;
     void SetProgress(ControlId id, int position) override { Get(id).position = position; }
-    [[nodiscard]] int32_t MessageBox(std::string_view text, std::string_view caption,
-                                     uint32_t flags) override;
+    [[nodiscard]] int32_t ShowMessage(std::string_view text, std::string_view caption,
+                                      uint32_t flags) override;
     [[nodiscard]] int32_t PopupMenu(std::span<const MenuItem> items) override;
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;
