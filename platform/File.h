@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/NativeHandle.h"
 #include "platform/Status.h"
 
 namespace keymill {
@@ -28,7 +29,7 @@ public:
     ~File();
 
     [[nodiscard]] Status Open(const std::filesystem::path& path, FileMode mode);
-    [[nodiscard]] bool IsOpen() const noexcept { return handle_ >= 0; }
+    [[nodiscard]] bool IsOpen() const noexcept { return handle_ != kNoNativeHandle; }
 
     // Reads until `buffer` is full or the file ends; `got` receives the count.
     [[nodiscard]] Status Read(std::span<uint8_t> buffer, std::size_t& got);
@@ -49,8 +50,8 @@ public:
     void AdviseSequential() noexcept;
 
 private:
-    int handle_ = -1;
-    mutable int lastError_ = 0;
+  NativeHandle handle_ = kNoNativeHandle;
+  mutable int lastError_ = 0;
 };
 
 [[nodiscard]] bool FileExists(const std::filesystem::path& path);

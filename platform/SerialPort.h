@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/NativeHandle.h"
 #include "platform/Status.h"
 
 namespace keymill {
@@ -44,9 +45,9 @@ public:
     // so binary data passes unchanged; hardware flow control keeps the port's
     // own setting.
     [[nodiscard]] Status Open(const std::string& path);
-    [[nodiscard]] bool IsOpen() const noexcept { return handle_ >= 0; }
-    // The OS handle of the open line, -1 when closed.
-    [[nodiscard]] int Handle() const noexcept { return handle_; }
+    [[nodiscard]] bool IsOpen() const noexcept { return handle_ != kNoNativeHandle; }
+    // The OS handle of the open line, kNoNativeHandle when closed.
+    [[nodiscard]] NativeHandle Handle() const noexcept { return handle_; }
 
     // Any rate is passed to the driver as it is, so the fifteen classic rates
     // including 14400, 56000, 128000 and 256000 work where the hardware can.
@@ -72,7 +73,7 @@ public:
     [[nodiscard]] Status Close();
 
 private:
-    int handle_ = -1;
+  NativeHandle handle_ = kNoNativeHandle;
 };
 
 // Result of probing a port, the numbers the port list works with.

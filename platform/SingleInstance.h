@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/NativeHandle.h"
+
 namespace keymill {
 
 class SingleInstance {
@@ -24,8 +26,8 @@ public:
     void Release();
 
 private:
-    int lock_ = -1;
-    int listener_ = -1;
+  NativeHandle lock_ = kNoNativeHandle;
+  NativeHandle listener_ = kNoNativeHandle;
 };
 
 }  // namespace keymill

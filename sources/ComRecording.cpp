@@ -177,7 +177,8 @@ Status cCOMrecording::Open() {
         (void)line_.Close();
         return s;
     }
-    channel_ = line_.Handle();
+    // A number for display only; system handles fit 32 bits on both systems.
+    channel_ = static_cast<int32_t>(line_.Handle());
     timeout_ = std::chrono::milliseconds(8000);
     ResetCounters();
     return err::kOk;

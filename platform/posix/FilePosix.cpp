@@ -17,6 +17,13 @@
 namespace keymill {
 
 namespace {
+// Descriptors are ints; the interfaces keep them in a wider NativeHandle.
+int Fd(NativeHandle handle) {
+    return static_cast<int>(handle);
+}
+}  // namespace
+
+namespace {
 
 Status LastStatus() { return StatusFromSystemError(errno); }
 
@@ -35,12 +42,12 @@ void SyncFolderOf(const std::filesystem::path& path) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoNativeHandle)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         (void)Close();
-        handle_ = std::exchange(other.handle_, -1);
+        handle_ = std::exchange(other.handle_, kNoNativeHandle);
     }
     return *this;
 }
@@ -78,11 +85,11 @@ Status File::Open(const std::filesystem::path& path, FileMode mode) {
 
 Status File::Read(std::span<uint8_t> buffer, std::size_t& got) {
     got = 0;
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     while (got < buffer.size()) {
-        ssize_t n = ::read(handle_, buffer.data() + got, buffer.size() - got);
+        ssize_t n = ::read(Fd(handle_), buffer.data() + got, buffer.size() - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -99,12 +106,12 @@ Status File::Read(std::span<uint8_t> buffer, std::size_t& got) {
 }
 
 Status File::Write(std::span<const uint8_t> data) {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(handle_, data.data() + done, data.size() - done);
+        ssize_t n = ::write(Fd(handle_), data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -117,10 +124,10 @@ Status File::Write(std::span<const uint8_t> data) {
 }
 
 Status File::Seek(int64_t offset) {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
-    if (::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) {
         return LastStatus();
     }
     return err::kOk;
@@ -128,11 +135,11 @@ Status File::Seek(int64_t offset) {
 
 Status File::Size(int64_t& size) const {
     size = 0;
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     struct stat st {};
-    if (::fstat(handle_, &st) != 0) {
+    if (::fstat(Fd(handle_), &st) != 0) {
         lastError_ = errno;
         return StatusFromSystemError(lastError_);
     }
@@ -141,36 +148,36 @@ Status File::Size(int64_t& size) const {
 }
 
 void File::AdviseSequential() noexcept {
-    if (handle_ >= 0) {
-        (void)::posix_fadvise(handle_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (handle_ != kNoNativeHandle) {
+        (void)::posix_fadvise(Fd(handle_), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 }
 
 Status File::Truncate(int64_t size) {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
-    if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
+    if (::ftruncate(Fd(handle_), static_cast<off_t>(size)) != 0) {
         return LastStatus();
     }
     return err::kOk;
 }
 
 Status File::Sync() {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
-    if (::fsync(handle_) != 0) {
+    if (::fsync(Fd(handle_)) != 0) {
         return LastStatus();
     }
     return err::kOk;
 }
 
 Status File::Close() {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kOk;
     }
-    int fd = std::exchange(handle_, -1);
+    int fd = Fd(std::exchange(handle_, kNoNativeHandle));
     if (::close(fd) != 0 && errno != EINTR) {
         return LastStatus();
     }

@@ -27,6 +27,13 @@
 #include "platform/SystemError.h"
 
 namespace keymill {
+
+namespace {
+// Descriptors are ints; the interfaces keep them in a wider NativeHandle.
+int Fd(NativeHandle handle) {
+    return static_cast<int>(handle);
+}
+}  // namespace
 namespace {
 
 // UNIX98 pseudo-terminal slaves have majors 136 to 143; they have no modem lines.
@@ -144,13 +151,13 @@ SerialLineSettings DecodeLineSettings(const LineFlags& f) {
 }  // namespace posix
 
 SerialPort::~SerialPort() {
-    if (handle_ >= 0) {
+    if (handle_ != kNoNativeHandle) {
         (void)Close();
     }
 }
 
 Status SerialPort::Open(const std::string& path) {
-    if (handle_ >= 0) {
+    if (handle_ != kNoNativeHandle) {
         return err::kFileIsOpen;
     }
     if (path.empty()) {
@@ -191,11 +198,11 @@ Status SerialPort::Open(const std::string& path) {
 }
 
 Status SerialPort::Configure(const SerialLineSettings& s) {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     struct termios2 t {};
-    if (ioctl(handle_, TCGETS2, &t) != 0) {
+    if (ioctl(Fd(handle_), TCGETS2, &t) != 0) {
         return err::kCommError;
     }
     posix::LineFlags flags{t.c_cflag, t.c_iflag, t.c_ispeed, t.c_ospeed};
@@ -206,18 +213,18 @@ Status SerialPort::Configure(const SerialLineSettings& s) {
     t.c_iflag = flags.iflag;
     t.c_ispeed = flags.ispeed;
     t.c_ospeed = flags.ospeed;
-    if (ioctl(handle_, TCSETS2, &t) != 0) {
+    if (ioctl(Fd(handle_), TCSETS2, &t) != 0) {
         return err::kCommError;
     }
     return err::kOk;
 }
 
 Status SerialPort::CurrentSettings(SerialLineSettings& s) const {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     struct termios2 t {};
-    if (ioctl(handle_, TCGETS2, &t) != 0) {
+    if (ioctl(Fd(handle_), TCGETS2, &t) != 0) {
         return err::kCommError;
     }
     s = posix::DecodeLineSettings({t.c_cflag, t.c_iflag, t.c_ispeed, t.c_ospeed});
@@ -225,20 +232,20 @@ Status SerialPort::CurrentSettings(SerialLineSettings& s) const {
 }
 
 Status SerialPort::ClearHandshake() {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     struct termios2 t {};
-    if (ioctl(handle_, TCGETS2, &t) != 0) {
+    if (ioctl(Fd(handle_), TCGETS2, &t) != 0) {
         return err::kCommError;
     }
     t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    if (ioctl(handle_, TCSETS2, &t) != 0) {
+    if (ioctl(Fd(handle_), TCSETS2, &t) != 0) {
         return err::kCommError;
     }
     int lines = TIOCM_DTR | TIOCM_RTS;
-    if (ioctl(handle_, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+    if (ioctl(Fd(handle_), TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
         return err::kCommError;
     }
     return err::kOk;
@@ -246,11 +253,11 @@ Status SerialPort::ClearHandshake() {
 
 Status SerialPort::BytesWaiting(std::size_t& count) const {
     count = 0;
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     int n = 0;
-    if (ioctl(handle_, FIONREAD, &n) != 0) {
+    if (ioctl(Fd(handle_), FIONREAD, &n) != 0) {
         return StatusFromSystemError(errno);
     }
     count = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -259,11 +266,11 @@ Status SerialPort::BytesWaiting(std::size_t& count) const {
 
 Status SerialPort::Read(std::span<uint8_t> buffer, std::size_t& got) {
     got = 0;
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     while (got < buffer.size()) {
-        ssize_t r = ::read(handle_, buffer.data() + got, buffer.size() - got);
+        ssize_t r = ::read(Fd(handle_), buffer.data() + got, buffer.size() - got);
         if (r > 0) {
             got += static_cast<std::size_t>(r);
             continue;
@@ -279,11 +286,11 @@ Status SerialPort::Read(std::span<uint8_t> buffer, std::size_t& got) {
 }
 
 bool SerialPort::WaitForInput(std::chrono::milliseconds limit) const {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return false;
     }
     struct pollfd p {};
-    p.fd = handle_;
+    p.fd = Fd(handle_);
     p.events = POLLIN;
     int timeout = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 1 << 30));
     int r = ::poll(&p, 1, timeout);
@@ -302,12 +309,12 @@ bool SerialPort::WaitForInput(std::chrono::milliseconds limit) const {
 Status SerialPort::Write(std::span<const uint8_t> data, std::size_t& written,
                          std::chrono::milliseconds limit) {
     written = 0;
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (written < data.size()) {
-        ssize_t r = ::write(handle_, data.data() + written, data.size() - written);
+        ssize_t r = ::write(Fd(handle_), data.data() + written, data.size() - written);
         if (r > 0) {
             written += static_cast<std::size_t>(r);
             continue;
@@ -324,7 +331,7 @@ Status SerialPort::Write(std::span<const uint8_t> data, std::size_t& written,
             return err::kDeviceTimeout;
         }
         struct pollfd p {};
-        p.fd = handle_;
+        p.fd = Fd(handle_);
         p.events = POLLOUT;
         (void)::poll(&p, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 100)));
     }
@@ -332,11 +339,11 @@ Status SerialPort::Write(std::span<const uint8_t> data, std::size_t& written,
 }
 
 Status SerialPort::Close() {
-    if (handle_ < 0) {
+    if (handle_ == kNoNativeHandle) {
         return err::kOk;
     }
-    int fd = handle_;
-    handle_ = -1;
+    int fd = Fd(handle_);
+    handle_ = kNoNativeHandle;
     // Exclusive mode belongs to the device, not to our descriptor: left set, it
     // would keep everyone else out while any other descriptor stays open.
     (void)ioctl(fd, TIOCNXCL);

@@ -14,6 +14,13 @@
 namespace keymill {
 
 namespace {
+// Descriptors are ints; the interfaces keep them in a wider NativeHandle.
+int Fd(NativeHandle handle) {
+    return static_cast<int>(handle);
+}
+}  // namespace
+
+namespace {
 
 // Per user: the same name under another account is another instance.
 std::string UserScopedName(const std::string& name) {
@@ -54,13 +61,13 @@ bool SingleInstance::Acquire(const std::string& name) {
     }
     lock_ = fd;
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listener_ >= 0) {
+    if (listener_ != kNoNativeHandle) {
         sockaddr_un address{};
         socklen_t length = SocketAddress(name, address);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 4) != 0) {
-            ::close(listener_);
-            listener_ = -1;
+        if (::bind(Fd(listener_), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(Fd(listener_), 4) != 0) {
+            ::close(Fd(listener_));
+            listener_ = kNoNativeHandle;
         }
     }
     return true;
@@ -80,12 +87,12 @@ bool SingleInstance::AskFirstToShow(const std::string& name) {
 }
 
 bool SingleInstance::ShowRequested() {
-    if (listener_ < 0) {
+    if (listener_ == kNoNativeHandle) {
         return false;
     }
     bool requested = false;
     for (;;) {
-        int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        int client = ::accept4(Fd(listener_), nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
             break;
         }
@@ -96,14 +103,14 @@ bool SingleInstance::ShowRequested() {
 }
 
 void SingleInstance::Release() {
-    if (listener_ >= 0) {
-        ::close(listener_);
-        listener_ = -1;
+    if (listener_ != kNoNativeHandle) {
+        ::close(Fd(listener_));
+        listener_ = kNoNativeHandle;
     }
-    if (lock_ >= 0) {
-        ::flock(lock_, LOCK_UN);
-        ::close(lock_);
-        lock_ = -1;
+    if (lock_ != kNoNativeHandle) {
+        ::flock(Fd(lock_), LOCK_UN);
+        ::close(Fd(lock_));
+        lock_ = kNoNativeHandle;
     }
 }
 
