@@ -15,6 +15,7 @@
 #include "keymaterial/ProgressDisplay.h"
 #include "keymaterial/QualityReport.h"
 #include "keymaterial/WorkerThread.h"
+#include "platform/Utf8Path.h"
 #include "sources/RandomFile.h"
 #include "sources/WavFile.h"
 
@@ -218,8 +219,8 @@ int32_t GenerationDriver::CheckReplace() {
     if (!FileExists(program_.host.padPath)) {
         return 0;
     }
-    const std::string text = Text(msg::kLocation) + kCr + program_.host.hostFolder.string() + kCr +
-                             kCr + Text(msg::kReplaceWarning);
+    const std::string text = Text(msg::kLocation) + kCr + Utf8FromPath(program_.host.hostFolder) +
+                             kCr + kCr + Text(msg::kReplaceWarning);
     return Box(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, Text(msg::kSecurityQuestion));
 }
 
@@ -301,7 +302,7 @@ void GenerationDriver::ShowSummary(int32_t sizeOption, int32_t source, int32_t f
     if (source == kSourceFile) {
         dialog_.SetText(kSourceLine, Text(fileMode == gen::kPrepareFile ? msg::kPrepareFileLabel
                                                                          : msg::kRandomFileLabel));
-        dialog_.SetText(kSourceValue, state_.filePath.string());
+        dialog_.SetText(kSourceValue, Utf8FromPath(state_.filePath));
     } else if (source == kSourceHardware) {
         dialog_.SetText(kSourceLine, Text(msg::kHardwareLine));
         dialog_.SetText(kSourceValue,
@@ -311,7 +312,7 @@ void GenerationDriver::ShowSummary(int32_t sizeOption, int32_t source, int32_t f
         dialog_.SetText(kSourceValue, Text(msg::kSoundValue));
     }
     dialog_.SetText(kLocationLine, Text(msg::kLocation));
-    dialog_.SetText(kLocationValue, program_.host.hostFolder.string());
+    dialog_.SetText(kLocationValue, Utf8FromPath(program_.host.hostFolder));
     dialog_.SetText(kInfo1, "");
     dialog_.SetText(kInfo2, BytesText(padSize));
 }
@@ -485,8 +486,8 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
         }
         if (code == 0) {
             if (Status s = WritePad(state_.targetPath, sizeOption, pad); s != err::kOk) {
-                error = state_.targetPath.string() + kCr + kCr + Text(msg::kCantSave) + kCr + kCr +
-                        SystemErrorText(s);
+                error = Utf8FromPath(state_.targetPath) + kCr + kCr + Text(msg::kCantSave) + kCr +
+                        kCr + SystemErrorText(s);
                 code = -1;
             }
         }
@@ -582,7 +583,7 @@ void GenerationDriver::LeaveOptionsPage() {
                                  program_.host.archiveFolder, state_.detailText);
     if (result > 0) {
         if (result == archive::kInconsistent) {
-            state_.detailText = program_.host.archiveFolder.string() + kCrLf + kCrLf + kCrLf +
+            state_.detailText = Utf8FromPath(program_.host.archiveFolder) + kCrLf + kCrLf + kCrLf +
                                 Text(msg::kInconsistentHint);
         }
         SetBusy(false);

@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill {
 
@@ -137,7 +138,7 @@ void INIT_BACKUP_class::Run() {
         return;
     }
     ArchiveLogText log(clock_);
-    const std::string file = filePath_.string();
+    const std::string file = Utf8FromPath(filePath_);
 
     auto failed = [this](Status code, std::string detail) {
         errorCode_ = code;
@@ -146,13 +147,13 @@ void INIT_BACKUP_class::Run() {
     auto makeFolder = [&](const std::filesystem::path& folder) {
         Status s = MakeFolder(folder);
         if (s == err::kOk) {
-            log.Add("; Folder created; " + Quoted(folder.string()));
+            log.Add("; Folder created; " + Quoted(Utf8FromPath(folder)));
             return;
         }
         log.Add("; Can't create folder (" + std::string(ErrorText(s)) + "); " +
-                Quoted(folder.string()));
+                Quoted(Utf8FromPath(folder)));
         if (s != err::kFileExists) {
-            failed(archive::kFolderFailed, folder.string());
+            failed(archive::kFolderFailed, Utf8FromPath(folder));
         }
     };
 
@@ -173,7 +174,7 @@ void INIT_BACKUP_class::Run() {
     }
 
     const std::filesystem::path copyPath = subfolder / filePath_.filename();
-    const std::string copy = copyPath.string();
+    const std::string copy = Utf8FromPath(copyPath);
     if (errorCode_ == err::kOk) {
         Status s = CopyNewFile(filePath_, copyPath);
         if (s == err::kOk) {
@@ -210,7 +211,7 @@ void INIT_BACKUP_class::Run() {
     }
 
     if (AppendLog(logPath, log.Text()) != err::kOk) {
-        failed(archive::kLogFailed, logPath.string());
+        failed(archive::kLogFailed, Utf8FromPath(logPath));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/ArchiveBackup.h"
 #include "platform/File.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill {
 
@@ -47,7 +48,7 @@ int32_t ListSubfolders(const std::filesystem::path& folder, std::vector<std::str
         if (!entry.is_directory(entryError) || entryError) {
             continue;
         }
-        std::string name = entry.path().filename().string();
+        std::string name = Utf8FromPath(entry.path().filename());
         names.push_back(LowerAscii(name));
         if (namesOnDisk != nullptr) {
             namesOnDisk->push_back(std::move(name));
@@ -104,7 +105,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
         return;
     }
     ArchiveLogText log(clock_);
-    const std::string archive = archivePath.string();
+    const std::string archive = Utf8FromPath(archivePath);
 
     auto failed = [this](Status code, std::string detail) {
         errorCode_ = code;
@@ -132,7 +133,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
         if (!FileExists(filePath)) {
             continue;
         }
-        const std::string file = filePath.string();
+        const std::string file = Utf8FromPath(filePath);
         std::string checksum;
         if (Status s = FileChecksum(filePath, checksum); s != err::kOk) {
             failed(archive::kChecksumFailed, file);
@@ -144,7 +145,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
             log.Add("; File-" + position + ": Checksum OK; " + Quoted(file) + " >> " + checksum);
             continue;
         }
-        failed(archive::kInconsistent, (subfolder / "").string());
+        failed(archive::kInconsistent, Utf8FromPath(subfolder / ""));
         log.Add("; File-" + position + ": " + Quoted(file));
         log.Add("; File checksum:  " + Quoted(checksum));
         log.Add("; Subfolder name: " + Quoted(name));
@@ -152,7 +153,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
     }
 
     if (AppendLog(logPath, log.Text()) != err::kOk) {
-        failed(archive::kLogFailed, logPath.string());
+        failed(archive::kLogFailed, Utf8FromPath(logPath));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "host/FileSelection.h"
 
+#include "platform/Utf8Path.h"
+
 namespace keymill {
 
 using namespace fileselection;
@@ -24,7 +26,7 @@ std::vector<FileFilter> SourceFileFilters(int32_t fileMode, const FileSelectionT
 }
 
 std::filesystem::path FolderWithOneSeparator(const std::filesystem::path& folder) {
-    std::string text = folder.string();
+    std::filesystem::path::string_type text = folder.native();
     while (!text.empty() && text.back() == std::filesystem::path::preferred_separator) {
         text.pop_back();
     }
@@ -32,7 +34,8 @@ std::filesystem::path FolderWithOneSeparator(const std::filesystem::path& folder
         // Either nothing was given or the folder is the root itself.
         return folder.empty() ? std::filesystem::path() : folder.root_path();
     }
-    return std::filesystem::path(text + std::filesystem::path::preferred_separator);
+    text += std::filesystem::path::preferred_separator;
+    return std::filesystem::path(std::move(text));
 }
 
 int32_t BrowseSourceFile(Dialog& dialog, int32_t fileMode, const FileSelectionTexts& texts,
@@ -49,7 +52,7 @@ int32_t BrowseSourceFile(Dialog& dialog, int32_t fileMode, const FileSelectionTe
     }
     // The path is kept whole: a shortened path would name another file.
     filePath = chosen;
-    dialog.SetText(kChosenFileField, filePath.string());
+    dialog.SetText(kChosenFileField, Utf8FromPath(filePath));
     dialog.SetText(kFileModeLabel,
                    fileMode == kPrepareMultimedia ? texts.prepareLabel : texts.activateLabel);
     dialog.Show(kFileModeLabel, true);
@@ -61,7 +64,7 @@ void SetTargetPath(Dialog& dialog, int32_t sizeOption, const std::filesystem::pa
     if (sizeOption == kVariant1 || sizeOption == kVariant2) {
         targetPath = hostFolder / "PAD";
     }
-    dialog.SetText(kLocationField, hostFolder.string());
+    dialog.SetText(kLocationField, Utf8FromPath(hostFolder));
 }
 
 }  // namespace keymill

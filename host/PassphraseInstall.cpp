@@ -8,6 +8,7 @@
 #include "host/TextEncoding.h"
 #include "keymaterial/ProgramRandom.h"
 #include "platform/File.h"
+#include "platform/Utf8Path.h"
 #include "platform/Wipe.h"
 
 namespace keymill {
@@ -61,7 +62,7 @@ std::string MessageText(const MessageTextFunction& text, int32_t index) {
 }
 
 std::string SaveFailureDetail(const PassphraseInstallation& with, Status status) {
-    std::string detail = with.phrFile.Path().string();
+    std::string detail = Utf8FromPath(with.phrFile.Path());
     detail += phrase::kBreak;
     detail += phrase::kBreak;
     detail += MessageText(with.text, phrase::kMsgCantSave);
@@ -166,7 +167,7 @@ Status InstallPassphraseFile(const PassphraseInstallation& with,
                              std::string& detail) {
     int32_t loaded = with.engine.LoadPad(padPath, with.padRecord.id);
     if (loaded != C_VEL_SC_ENGINE::kLoaded) {
-        detail = padPath.string();
+        detail = Utf8FromPath(padPath);
         detail += phrase::kBreak;
         detail += phrase::kBreak;
         detail += MessageText(with.text, loaded == C_VEL_SC_ENGINE::kNoSuchFile

@@ -8,6 +8,7 @@
 
 #include "keymaterial/PadAnalyzer.h"
 #include "platform/File.h"
+#include "platform/Utf8Path.h"
 #include "platform/Wipe.h"
 
 namespace keymill {
@@ -86,7 +87,7 @@ WavHeaderBytes EncodeWavHeader(const WavHeader& header) noexcept {
 }
 
 bool IsWavFileName(const std::filesystem::path& path) {
-    std::string name = path.filename().string();
+    std::string name = Utf8FromPath(path.filename());
     if (name.size() < 4) {
         return false;
     }

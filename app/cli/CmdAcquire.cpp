@@ -1,7 +1,6 @@
 #include "app/cli/CmdAcquire.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -17,6 +16,7 @@
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
+#include "platform/Utf8Path.h"
 #include "sources/ComRecording.h"
 
 namespace keymill::cli {
@@ -167,7 +167,7 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     if (Status s = generator.WriteResult(o.output, o.force); s != err::kOk) {
         return ReportFailure(err, s);
     }
-    err << Grouped(o.size) << " bytes written to " << o.output.string() << '\n';
+    err << Grouped(o.size) << " bytes written to " << Utf8FromPath(o.output) << '\n';
     return 0;
 }
 
@@ -215,7 +215,10 @@ void AddAcquireCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::IsMember({"1", "1.5", "2"}))
         ->capture_default_str();
     cmd->add_option("--size", o->size, "Number of bytes (N)")->required();
-    cmd->add_option("-o,--output", o->output, "File to write")->required();
+    cmd->add_option_function<std::string>(
+           "-o,--output", [o](const std::string& v) { o->output = PathFromUtf8(v); },
+           "File to write")
+        ->required();
     cmd->add_flag("--force", o->force, "Replace an existing output file");
     cmd->add_flag("-v,--verbose", o->verbose, "Show the generator's texts as they change");
     cmd->callback([o, &exitCode] { exitCode = RunAcquire(*o, std::cerr); });

@@ -1,7 +1,6 @@
 #include "app/cli/CmdAnalyze.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "keymaterial/PadAnalyzer.h"
 #include "keymaterial/QualityReport.h"
 #include "platform/File.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
@@ -90,7 +90,7 @@ int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostrea
             options.force);
         if (written != err::kOk) {
             return ReportFailure(
-                err, written, options.histogram.string() + ": " + std::string(ErrorText(written)));
+                err, written, Utf8FromPath(options.histogram) + ": " + std::string(ErrorText(written)));
         }
     }
     return 0;
@@ -109,8 +109,8 @@ void AddAnalyzeCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--histogram", *histogram, "Also write the byte histogram as an SVG picture");
     cmd->add_flag("--force", options->force, "Replace an existing picture");
     cmd->callback([file, options, histogram, &exitCode] {
-        options->histogram = *histogram;
-        exitCode = RunAnalyze(*file, std::cout, std::cerr, *options);
+        options->histogram = PathFromUtf8(*histogram);
+        exitCode = RunAnalyze(PathFromUtf8(*file), std::cout, std::cerr, *options);
     });
 }
 

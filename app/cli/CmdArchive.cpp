@@ -1,7 +1,6 @@
 #include "app/cli/CmdArchive.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "host/ArchiveCheck.h"
 #include "host/TextEncoding.h"
 #include "platform/File.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
@@ -83,7 +83,7 @@ int RunArchiveLog(const std::filesystem::path& archive, std::ostream& out, std::
     const std::filesystem::path log = ArchiveLogPath(archive);
     std::vector<uint8_t> bytes;
     if (Status s = ReadWholeFile(log, bytes, kLogLimit); s != err::kOk) {
-        return ReportFailure(err, s, log.string() + ": " + std::string(ErrorText(s)));
+        return ReportFailure(err, s, Utf8FromPath(log) + ": " + std::string(ErrorText(s)));
     }
     const std::string text = Utf16LeToUtf8(bytes.data(), bytes.size());
     std::string lines;
@@ -116,19 +116,20 @@ void AddArchiveCommand(CLI::App& app, int& exitCode) {
     backup->add_option("FILE", *file, "File to back up (normally the PAD file)")->required();
     backup->add_option("--archive", *archive, "Archive folder")->required();
     backup->callback([archive, file, &exitCode] {
-        exitCode = RunArchiveBackup(*file, *archive, std::cout);
+        exitCode = RunArchiveBackup(PathFromUtf8(*file), PathFromUtf8(*archive), std::cout);
     });
 
     CLI::App* check = cmd->add_subcommand(
         "check", "Verify that every archived PAD matches the name of its folder");
     check->footer(kOutputHelp);
     check->add_option("--archive", *archive, "Archive folder")->required();
-    check->callback([archive, &exitCode] { exitCode = RunArchiveCheck(*archive, std::cout); });
+    check->callback(
+        [archive, &exitCode] { exitCode = RunArchiveCheck(PathFromUtf8(*archive), std::cout); });
 
     CLI::App* log = cmd->add_subcommand("log", "Print the archive log as UTF-8 text");
     log->add_option("--archive", *archive, "Archive folder")->required();
     log->callback([archive, &exitCode] {
-        exitCode = RunArchiveLog(*archive, std::cout, std::cerr);
+        exitCode = RunArchiveLog(PathFromUtf8(*archive), std::cout, std::cerr);
     });
 }
 

@@ -1,7 +1,6 @@
 #include "app/cli/CmdCheckFile.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "app/cli/Commands.h"
 #include "keymaterial/PadAnalyzer.h"
 #include "platform/SecureBuffer.h"
+#include "platform/Utf8Path.h"
 #include "sources/RandomFile.h"
 #include "sources/WavFile.h"
 
@@ -62,7 +62,7 @@ void AddCheckFileCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("FILE", options->file, "Random-number file or WAV recording")->required();
     cmd->add_option("--size", options->size, "PAD size in bytes (M)")->required();
     cmd->callback([options, &exitCode] {
-        exitCode = RunCheckFile(options->file, options->size, std::cout, std::cerr);
+        exitCode = RunCheckFile(PathFromUtf8(options->file), options->size, std::cout, std::cerr);
     });
 }
 

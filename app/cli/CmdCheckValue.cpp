@@ -1,7 +1,6 @@
 #include "app/cli/CmdCheckValue.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "app/cli/CmdPadId.h"
 #include "app/cli/Commands.h"
 #include "host/PassphraseInstall.h"
+#include "platform/Utf8Path.h"
 #include "platform/Wipe.h"
 
 namespace keymill::cli {
@@ -80,8 +80,9 @@ void AddCheckValueCommand(CLI::App& app, int& exitCode) {
         "check-value", "The check value of a passphrase (one line on standard input) over a PAD");
     auto pad = std::make_shared<std::string>();
     cmd->add_option("PAD", *pad, "PAD file")->required();
-    cmd->callback(
-        [pad, &exitCode] { exitCode = RunCheckValue(*pad, std::cin, std::cout, std::cerr); });
+    cmd->callback([pad, &exitCode] {
+        exitCode = RunCheckValue(PathFromUtf8(*pad), std::cin, std::cout, std::cerr);
+    });
 }
 
 }  // namespace keymill::cli

@@ -1,7 +1,6 @@
 #include "app/cli/CmdGenerate.h"
 
 #include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -17,6 +16,7 @@
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
+#include "platform/Utf8Path.h"
 #include "sources/ComRecording.h"
 
 namespace keymill::cli {
@@ -129,7 +129,7 @@ bool GenerateRun::Validate() const {
         return false;
     }
     if (o_.programDir.empty() || !FolderExists(o_.programDir)) {
-        err_ << "No such program folder: " << o_.programDir.string() << '\n';
+        err_ << "No such program folder: " << Utf8FromPath(o_.programDir) << '\n';
         return false;
     }
     if (ParityIndex(o_.parity) < 0) {
@@ -166,7 +166,7 @@ bool GenerateRun::ChooseSource() {
         dialog_.menuAnswers.push_back(o_.activate ? kMenuActivate : kMenuPrepare);
         dialog_.fileAnswers.push_back(ec ? o_.file : file);
         if (!dialog_.Click(wiz::kBrowse) || dialog_.GetText(wiz::kFileField).empty()) {
-            return Failed("The file " + o_.file.string() + " cannot be chosen.");
+            return Failed("The file " + Utf8FromPath(o_.file) + " cannot be chosen.");
         }
         return true;
     }
@@ -340,15 +340,18 @@ void AddGenerateCommand(CLI::App& app, int& exitCode) {
     CLI::App* cmd = app.add_subcommand(
         "generate", "A new PAD for the Tessarin installation in a folder, through the whole wizard");
     auto o = std::make_shared<GenerateOptions>();
-    cmd->add_option("--program-dir", o->programDir,
-                    "Folder of the Tessarin installation (where vel.exe lies)")
+    cmd->add_option_function<std::string>(
+           "--program-dir", [o](const std::string& v) { o->programDir = PathFromUtf8(v); },
+           "Folder of the Tessarin installation (where vel.exe lies)")
         ->required();
     cmd->add_option("--variant", o->variant,
                     "1: renew the last 1,097,728 bytes and keep the passphrases; 2: replace the "
                     "whole PAD and install a first passphrase")
         ->required()
         ->check(CLI::IsMember({1, 2}));
-    CLI::Option* file = cmd->add_option("--file", o->file, "Take the randomness from this file");
+    CLI::Option* file = cmd->add_option_function<std::string>(
+        "--file", [o](const std::string& v) { o->file = PathFromUtf8(v); },
+        "Take the randomness from this file");
     cmd->add_flag("--activate", o->activate,
                   "The file already holds random numbers (or is a WAV recording): use its bytes "
                   "directly instead of preparing it as a multimedia file")

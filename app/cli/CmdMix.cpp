@@ -1,7 +1,6 @@
 #include "app/cli/CmdMix.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "app/cli/Commands.h"
 #include "keymaterial/VelHash.h"
 #include "platform/SecureBuffer.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
@@ -49,7 +49,8 @@ void AddMixCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("-o,--output", options->output, "File to write")->required();
     cmd->add_flag("--force", options->force, "Replace an existing output file");
     cmd->callback([options, &exitCode] {
-        exitCode = RunMix(options->input, options->output, options->force, std::cerr);
+        exitCode = RunMix(PathFromUtf8(options->input), PathFromUtf8(options->output),
+                          options->force, std::cerr);
     });
 }
 

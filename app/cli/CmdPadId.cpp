@@ -1,13 +1,13 @@
 #include "app/cli/CmdPadId.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 
 #include "app/cli/CliSupport.h"
 #include "app/cli/Commands.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
@@ -32,14 +32,15 @@ int LoadPadForCommand(C_VEL_SC_ENGINE& engine, const std::filesystem::path& pad,
         case C_VEL_SC_ENGINE::kLoaded:
             return 0;
         case C_VEL_SC_ENGINE::kNoSuchFile:
-            err << ErrorText(err::kFileNotFound) << ": " << pad.string() << '\n';
+            err << ErrorText(err::kFileNotFound) << ": " << Utf8FromPath(pad) << '\n';
             return 1;
         case C_VEL_SC_ENGINE::kTooShort:
             err << "Can't load file. The file is shorter than " << C_VEL_SC_ENGINE::kPadSize
-                << " bytes: " << pad.string() << '\n';
+                << " bytes: " << Utf8FromPath(pad) << '\n';
             return 1;
         default:
-            err << "Can't load file. The file cannot be opened or read: " << pad.string() << '\n';
+            err << "Can't load file. The file cannot be opened or read: " << Utf8FromPath(pad)
+                << '\n';
             return 1;
     }
 }
@@ -59,7 +60,8 @@ void AddPadIdCommand(CLI::App& app, int& exitCode) {
     CLI::App* cmd = app.add_subcommand("pad-id", "The PAD identifier of a PAD file, in hex");
     auto pad = std::make_shared<std::string>();
     cmd->add_option("PAD", *pad, "PAD file")->required();
-    cmd->callback([pad, &exitCode] { exitCode = RunPadId(*pad, std::cout, std::cerr); });
+    cmd->callback(
+        [pad, &exitCode] { exitCode = RunPadId(PathFromUtf8(*pad), std::cout, std::cerr); });
 }
 
 }  // namespace keymill::cli

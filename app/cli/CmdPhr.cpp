@@ -1,7 +1,6 @@
 #include "app/cli/CmdPhr.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,6 +8,7 @@
 #include "app/cli/CmdPadId.h"
 #include "app/cli/Commands.h"
 #include "host/VelPhrFile.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
@@ -32,11 +32,11 @@ int RunPhr(const std::filesystem::path& file, std::ostream& out, std::ostream& e
         return 0;
     }
     if (s < 0) {
-        err << "The file contains incorrect entries: " << file.string() << '\n';
+        err << "The file contains incorrect entries: " << Utf8FromPath(file) << '\n';
     } else {
         std::string_view text = ErrorText(s);
         err << (text.empty() ? "Error " + std::to_string(s) : std::string(text)) << ": "
-            << file.string() << '\n';
+            << Utf8FromPath(file) << '\n';
     }
     return 1;
 }
@@ -45,7 +45,8 @@ void AddPhrCommand(CLI::App& app, int& exitCode) {
     CLI::App* cmd = app.add_subcommand("phr", "What a passphrase file (vel.phr) holds");
     auto file = std::make_shared<std::string>();
     cmd->add_option("FILE", *file, "Passphrase file")->required();
-    cmd->callback([file, &exitCode] { exitCode = RunPhr(*file, std::cout, std::cerr); });
+    cmd->callback(
+        [file, &exitCode] { exitCode = RunPhr(PathFromUtf8(*file), std::cout, std::cerr); });
 }
 
 }  // namespace keymill::cli

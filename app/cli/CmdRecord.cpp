@@ -1,7 +1,6 @@
 #include "app/cli/CmdRecord.h"
 
 #include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <iostream>
 #include <limits>
@@ -17,6 +16,7 @@
 #include "platform/SecureBuffer.h"
 #include "platform/SystemError.h"
 #include "platform/Terminal.h"
+#include "platform/Utf8Path.h"
 #include "sources/BitRecorder.h"
 
 namespace keymill::cli {
@@ -27,7 +27,8 @@ namespace {
 std::filesystem::path TemporaryBeside(const std::filesystem::path& output) {
     std::random_device device;
     const std::string suffix = std::to_string(device()) + ".recording";
-    return output.parent_path() / ("." + output.filename().string() + "." + suffix);
+    return output.parent_path() /
+           PathFromUtf8("." + Utf8FromPath(output.filename()) + "." + suffix);
 }
 
 Status FromErrorCode(const std::error_code& ec) {
@@ -192,7 +193,7 @@ int RunSoundAcquire(int64_t size, const std::filesystem::path& output, bool forc
     if (Status s = recorder.WriteResult(output, force); s != err::kOk) {
         return ReportFailure(err, s);
     }
-    err << size << " bytes written to " << output.string() << '\n';
+    err << size << " bytes written to " << Utf8FromPath(output) << '\n';
     return 0;
 }
 
@@ -217,8 +218,8 @@ void AddRecordCommand(CLI::App& app, int& exitCode) {
     cmd->add_flag("--force", options->force, "Replace an existing output file");
     cmd->callback([options, &exitCode] {
         InterruptGuard interrupts;
-        exitCode = RunRecord(options->seconds, options->output, options->force, std::cerr,
-                             &Interrupted, ProgressStream(std::cerr));
+        exitCode = RunRecord(options->seconds, PathFromUtf8(options->output), options->force,
+                             std::cerr, &Interrupted, ProgressStream(std::cerr));
     });
 }
 

@@ -1,7 +1,6 @@
 #include "app/cli/CmdScrawl.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "keymaterial/PadScrawler.h"
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
@@ -58,8 +58,9 @@ void AddScrawlCommand(CLI::App& app, int& exitCode) {
     cmd->add_flag("--dump-stages", options->dumpStages,
                   "Write every stage's buffer into the current folder");
     cmd->callback([options, &exitCode] {
-        exitCode = RunScrawl(options->input, options->size, options->output, options->force,
-                             options->dumpStages, std::cerr);
+        exitCode =
+            RunScrawl(PathFromUtf8(options->input), options->size, PathFromUtf8(options->output),
+                      options->force, options->dumpStages, std::cerr);
     });
 }
 

@@ -1,7 +1,6 @@
 #include "app/cli/CmdVersionInfo.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "app/cli/CliSupport.h"
 #include "app/cli/Commands.h"
 #include "host/FileVersionInfo.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
@@ -57,7 +57,7 @@ std::optional<uint16_t> LanguageOption(const std::string& text) {
 int Print(const std::string& file, std::optional<uint16_t> language, std::ostream& out,
           std::ostream& err) {
     C_FILE_VERSION_INFO info;
-    info.SetFileName(file);
+    info.SetFileName(PathFromUtf8(file));
     int32_t loaded = 0;
     if (language) {
         info.SetLanguage(*language);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/File.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
@@ -332,7 +333,7 @@ bool ConsoleDialog::OpenFile(const FileOpenRequest& request, std::filesystem::pa
     fileAnswers.pop_front();
     if (request.mustExist && !FileExists(answer)) {
         EndBar();
-        out_ << "No such file: " << answer.string() << '\n';
+        out_ << "No such file: " << Utf8FromPath(answer) << '\n';
         return false;
     }
     chosen = answer;
@@ -341,7 +342,7 @@ bool ConsoleDialog::OpenFile(const FileOpenRequest& request, std::filesystem::pa
 
 Status ConsoleDialog::OpenFolder(const std::filesystem::path& folder) {
     EndBar();
-    out_ << folder.string() << '\n';
+    out_ << Utf8FromPath(folder) << '\n';
     return err::kOk;
 }
 

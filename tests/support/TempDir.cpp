@@ -1,20 +1,33 @@
 #include "tests/support/TempDir.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace keymill::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "keymill-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    // A random name that create_directory refuses when it exists, so two tests
+    // running at once never share a folder (the portable form of mkdtemp).
+    std::random_device device;
+    std::mt19937_64 pick(
+        device() ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "keymill-test-%012llx",
+                      static_cast<unsigned long long>(pick() & 0xFFFFFFFFFFFFull));
+        std::error_code ec;
+        if (std::filesystem::create_directory(base / name, ec)) {
+            path_ = base / name;
+            return;
+        }
     }
-    path_ = pattern;
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
