@@ -10,6 +10,7 @@
 #include "host/VelIniFile.h"
 #include "host/WindowsInfo.h"
 #include "platform/File.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill {
 
@@ -59,7 +60,7 @@ public:
 
 private:
     std::string T(int index) const { return p_.catalogue.Text(index); }
-    std::string Path(const fs::path& path) const { return path.string(); }
+    std::string Path(const fs::path& path) const { return Utf8FromPath(path); }
     void Box(const std::string& text, uint32_t flags) {
         (void)dialog_.ShowMessage(text, startup::kCaption, flags);
     }
@@ -95,7 +96,9 @@ int32_t StartUpRun::Run() {
     p_.windowsVersionIndicator = info.VistaOrLater();
     host.programFolder = info.ProgramFolder();
     host.roamingAppData = info.StandardFolder(shell_folder::kRoamingAppData);
-    host.programFiles = info.StandardFolder(shell_folder::kProgramFiles);
+    host.programFiles = ProgramFilesHolding(host.programFolder,
+                                            {info.StandardFolder(shell_folder::kProgramFiles),
+                                             info.StandardFolder(shell_folder::kProgramFilesX86)});
     host.desktop = info.StandardFolder(shell_folder::kDesktop);
     host.documents = info.StandardFolder(shell_folder::kDocuments);
     host.pictures = info.StandardFolder(shell_folder::kPictures);
@@ -312,14 +315,11 @@ std::string WriteTestFileName(std::string_view programName, const LocalTime& t) 
 }
 
 int32_t WriteTest(const fs::path& folder, std::string_view programName) {
-    std::string base = folder.string();
-    while (base.size() > 1 && base.back() == '/') {
-        base.pop_back();
-    }
-    if (base.empty()) {
+    if (folder.empty()) {
         return 0;
     }
-    const fs::path probe = fs::path(base) / WriteTestFileName(programName, LocalTimeNow());
+    // Trailing separators of the folder are absorbed by the append.
+    const fs::path probe = folder / PathFromUtf8(WriteTestFileName(programName, LocalTimeNow()));
     File file;
     if (file.Open(probe, FileMode::kCreateNew) != err::kOk) {
         return 0;

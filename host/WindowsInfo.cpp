@@ -41,9 +41,19 @@ bool FolderLiesInside(const fs::path& folder, const fs::path& parent) {
     if (outer.empty() || inner.empty()) {
         return false;
     }
-    const std::string& o = outer.native();
-    const std::string& i = inner.native();
+    const fs::path::string_type& o = outer.native();
+    const fs::path::string_type& i = inner.native();
     return i.size() > o.size() && i.compare(0, o.size(), o) == 0;
+}
+
+fs::path ProgramFilesHolding(const fs::path& programFolder,
+                             const std::vector<fs::path>& programFilesFolders) {
+    for (const fs::path& folder : programFilesFolders) {
+        if (FolderLiesInside(programFolder, folder)) {
+            return folder;
+        }
+    }
+    return programFilesFolders.empty() ? fs::path() : programFilesFolders.front();
 }
 
 fs::path HostFolderFor(const fs::path& programFolder, const fs::path& programFiles,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "platform/SystemFolders.h"
 
@@ -59,6 +60,14 @@ private:
 [[nodiscard]] std::filesystem::path HostFolderFor(const std::filesystem::path& programFolder,
                                                   const std::filesystem::path& programFiles,
                                                   const std::filesystem::path& roamingAppData);
+
+// Of the program-files folders (the native one and the one for 32-bit
+// programs), the one that holds `programFolder`; the first when none does. A
+// 32-bit host on a 64-bit system lies in the 32-bit folder, which a 64-bit
+// program is not told about when it asks for the program-files folder alone.
+[[nodiscard]] std::filesystem::path ProgramFilesHolding(
+    const std::filesystem::path& programFolder,
+    const std::vector<std::filesystem::path>& programFilesFolders);
 
 // Whether `folder` lies below `parent` (both with or without trailing
 // separators); a folder does not lie inside itself, and nothing lies inside an

@@ -34,6 +34,8 @@ inline constexpr int kLocalAppData = 28;
 inline constexpr int kProgramFiles = 38;
 inline constexpr int kPictures = 39;
 inline constexpr int kProfile = 40;
+// Where 32-bit programs are installed; the same as kProgramFiles on a 32-bit system.
+inline constexpr int kProgramFilesX86 = 42;
 }  // namespace shell_folder
 
 struct OsVersion {

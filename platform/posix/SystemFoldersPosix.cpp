@@ -402,6 +402,12 @@ fs::path SystemFolders::ShellFolder(int id) const {
         case shell_folder::kProgramFiles:
             folder = wine ? wine->programFiles : fs::path("/opt");
             break;
+        case shell_folder::kProgramFilesX86:
+            // Only a Wine prefix has a separate folder for 32-bit programs.
+            if (wine) {
+                folder = wine->driveC / "Program Files (x86)";
+            }
+            break;
         default: break;
     }
     return WithOneTrailingSeparator(folder);

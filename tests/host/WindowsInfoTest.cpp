@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/WindowsInfo.h"
 #include "tests/support/TempDir.h"
@@ -212,6 +213,8 @@ TEST(WindowsInfo, WinePrefixGivesThePrefixFolders) {
         fs::path programFiles = info.StandardFolder(shell_folder::kProgramFiles);
         fs::path appData = info.StandardFolder(shell_folder::kRoamingAppData);
         EXPECT_EQ(programFiles.string(), c.programFiles);
+        EXPECT_EQ(info.StandardFolder(shell_folder::kProgramFilesX86).string(),
+                  Slashed(driveC / "Program Files (x86)"));
         EXPECT_EQ(appData.string(), Slashed(driveC / "users/anna/AppData/Roaming"));
         EXPECT_EQ(HostFolderFor(info.ProgramFolder(), programFiles, appData).string(),
                   c.hostFolder);
@@ -243,6 +246,32 @@ TEST(WindowsInfo, HostFolderRule) {
         SCOPED_TRACE(std::string(c.program) + " in " + c.programFiles);
         EXPECT_EQ(HostFolderFor(c.program, c.programFiles, c.appData).string(), c.expected);
     }
+}
+
+TEST(WindowsInfo, ProgramFilesHoldingTakesTheFolderOfA32BitHost) {
+    // A 64-bit program is told "Program Files"; a 32-bit host lies in "Program
+    // Files (x86)", and only that folder makes the host-folder rule apply.
+    const fs::path native = "/c/Program Files/";
+    const fs::path x86 = "/c/Program Files (x86)/";
+    struct Case {
+        const char* program;
+        std::vector<fs::path> folders;
+        fs::path expected;
+    } cases[] = {
+        {"/c/Program Files (x86)/Tessarin/", {native, x86}, x86},
+        {"/c/Program Files/Tessarin/", {native, x86}, native},
+        {"/c/Tools/Tessarin/", {native, x86}, native},
+        {"/c/Program Files (x86)/Tessarin/", {native, {}}, native},
+        {"/c/Program Files/Tessarin/", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(ProgramFilesHolding(c.program, c.folders), c.expected);
+    }
+    EXPECT_EQ(HostFolderFor("/c/Program Files (x86)/Tessarin/",
+                            ProgramFilesHolding("/c/Program Files (x86)/Tessarin/", {native, x86}),
+                            "/c/Users/u/AppData/Roaming/"),
+              fs::path("/c/Users/u/AppData/Roaming/Tessarin/"));
 }
 
 TEST(WindowsInfo, ProgramTemporaryAndSystemFolders) {
