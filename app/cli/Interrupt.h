@@ -1,6 +1,6 @@
 #pragma once
-// Ctrl-C and SIGTERM while a long subcommand runs: they only raise a flag, so
-// the work ends through its own cancel path and nothing half-written is left.
+// Ctrl-C, SIGTERM or a closed console window while a long subcommand runs: they only raise a flag,
+// so the work ends through its own cancel path and nothing half-written is left.
 
 namespace keymill::cli {
 
@@ -12,10 +12,6 @@ public:
     ~InterruptGuard();
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    void (*previousInt_)(int);
-    void (*previousTerm_)(int);
 };
 
 // True once Ctrl-C or SIGTERM arrived while a guard was installed.
