@@ -8,8 +8,7 @@
 namespace keymill {
 
 int32_t RunKeymill(Dialog& dialog, const StartUpOptions& options) {
-    // Linux has no switch for data execution prevention: the loader maps
-    // stacks and heaps without execute permission for every process already.
+    (void)EnableExecutionPrevention();
     if (options.forbidCoreDumps) {
         (void)ForbidCoreDumps();
     }

@@ -7,6 +7,11 @@
 
 namespace keymill {
 
+// Turns on permanent data execution prevention for the process where the
+// system leaves it to the program; 0 where it is always on (Linux, 64-bit
+// Windows), else 0 or the system's refusal as an error number.
+[[nodiscard]] Status EnableExecutionPrevention();
+
 // Sets the core-file limit to 0 and marks the process as not dumpable. 0, or
 // the error number of the first step that failed (the other is still tried).
 [[nodiscard]] Status ForbidCoreDumps();

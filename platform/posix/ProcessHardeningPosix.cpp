@@ -6,6 +6,12 @@
 
 namespace keymill {
 
+Status EnableExecutionPrevention() {
+    // The loader maps stacks and heaps without execute permission for every
+    // process already; there is no switch to throw.
+    return err::kOk;
+}
+
 Status ForbidCoreDumps() {
     Status result = err::kOk;
     struct rlimit none {};
