@@ -1,7 +1,6 @@
 #include "app/cli/CmdSha256.h"
 
 #include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -11,21 +10,28 @@
 #include "app/cli/Commands.h"
 #include "keymaterial/FileSha256.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill::cli {
 
 namespace {
 
+// Where the backslash separates folders (Windows) it is in nearly every path
+// and cannot be part of a name: it stays as it is there.
+constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator == '\\';
+
 // sha256sum's escaping, so a name cannot break the one-line-per-file format.
 bool NeedsEscape(const std::string& name) {
-    return name.find_first_of("\\\n\r") != std::string::npos;
+    return name.find_first_of(kBackslashSeparates ? "\n\r" : "\\\n\r") != std::string::npos;
 }
 
 std::string Escaped(const std::string& name) {
     std::string text;
     for (char c : name) {
         switch (c) {
-            case '\\': text += "\\\\"; break;
+            case '\\':
+                text += kBackslashSeparates ? "\\" : "\\\\";
+                break;
             case '\n': text += "\\n"; break;
             case '\r': text += "\\r"; break;
             default: text += c; break;
@@ -45,7 +51,10 @@ std::string FailureText(int systemError) {
 }
 
 int HashAll(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
-    const std::vector<std::filesystem::path> paths(files.begin(), files.end());
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& file : files) {
+        paths.push_back(PathFromUtf8(file));
+    }
     std::vector<std::string> checksums(files.size());
     std::vector<int32_t> statuses(files.size(), 0);
 
