@@ -1,0 +1,15 @@
+# Shared part of the mingw-w64 toolchain files; KEYMILL_MINGW_TRIPLET is set by them.
+set(CMAKE_C_COMPILER ${KEYMILL_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KEYMILL_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${KEYMILL_MINGW_TRIPLET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${KEYMILL_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Test programs run under Wine (Debian keeps wine64 outside the search path).
+find_program(KEYMILL_WINE64 wine64 PATHS /usr/lib/wine)
+if(KEYMILL_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KEYMILL_WINE64})
+endif()
