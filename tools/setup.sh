@@ -2,6 +2,9 @@
 # Set-up for a fresh Debian machine: installs what is missing, builds, then
 #   bash tools/setup.sh demo   runs Keymill's main job in a sandbox folder
 #   bash tools/setup.sh test   runs all tests
+#   bash tools/setup.sh windows  cross-builds for Windows (build-windows/, x86_64 with the
+#                              tests; build-windows-i686/, the 32-bit programs) and runs the
+#                              Windows tests under Wine in a private prefix
 # Extra CMake options can be passed in KEYMILL_CMAKE_OPTIONS; the build folder
 # in KEYMILL_BUILD_DIR (default: build).
 set -euo pipefail
@@ -13,6 +16,10 @@ job=${1:-}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasound2-dev libasound2-plugins alsa-utils
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev xvfb xauth
   qt6-translations-l10n libxml2-utils librsvg2-bin python3-mpmath)
+
+# What the Windows build needs besides cmake and ninja.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
+  googletest libcli11-dev)
 
 install_missing() {
   local missing=()
@@ -47,8 +54,13 @@ case "$job" in
     cd "$build"
     exec ctest --output-on-failure --timeout 900 -j "$(nproc)"
     ;;
+  windows)
+    packages=("${windows_packages[@]}")
+    install_missing
+    exec bash "$here/tools/windows.sh"
+    ;;
   *)
-    echo "usage: bash tools/setup.sh demo|test" >&2
+    echo "usage: bash tools/setup.sh demo|test|windows" >&2
     exit 2
     ;;
 esac
