@@ -46,11 +46,14 @@ TEST(Win32File, AtomicReplaceAndRefusal) {
     test::TempDir dir;
     const fs::path target = dir / "PAD";
     ASSERT_EQ(WriteFileAtomically(target, Bytes("old")), err::kOk);
-    // Replacing while a reader holds the file open: readers share delete access.
+    // While another handle holds the target open the system refuses the
+    // replace (70); the old content stays whole and no temporary file is left.
     File reader;
     ASSERT_EQ(reader.Open(target, FileMode::kRead), err::kOk);
-    EXPECT_EQ(WriteFileAtomically(target, Bytes("new content")), err::kOk);
+    EXPECT_EQ(WriteFileAtomically(target, Bytes("new content")), err::kPermissionDenied);
+    EXPECT_EQ(test::ReadBytes(target), Bytes("old"));
     ASSERT_EQ(reader.Close(), err::kOk);
+    EXPECT_EQ(WriteFileAtomically(target, Bytes("new content")), err::kOk);
     EXPECT_EQ(test::ReadBytes(target), Bytes("new content"));
     // Without replace an existing target is refused with 58 and left alone.
     EXPECT_EQ(WriteFileAtomically(target, Bytes("other"), false), err::kFileExists);
