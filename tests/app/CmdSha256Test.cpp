@@ -43,6 +43,9 @@ TEST(CmdSha256, OneLinePerFileInTheGivenOrder) {
 }
 
 TEST(CmdSha256, UnreadableFilesAreReportedAndTheRestHashed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: its failures are made with POSIX permissions and errno codes";
+#endif
     TempDir dir;
     const std::string abc = (dir / "abc").string();
     const std::string missing = (dir / "missing").string();
@@ -55,6 +58,9 @@ TEST(CmdSha256, UnreadableFilesAreReportedAndTheRestHashed) {
 }
 
 TEST(CmdSha256, NamesThatWouldBreakTheLineAreEscaped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: the backslash separates folders on Windows and is not escaped there";
+#endif
     TempDir dir;
     const std::string odd = (dir / "a\\b\nc").string();
     WriteText(odd, "abc");

@@ -90,6 +90,9 @@ TEST(FileSha256, HashesEveryFileWithEveryRoutine) {
 }
 
 TEST(FileSha256, FailuresAndSkippedEntries) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: its failures are made with POSIX permissions and errno codes";
+#endif
     TempDir dir;
     const std::vector<uint8_t> bytes = SeededBytes(7, 5000);
     WriteBytes(dir / "good", bytes);

@@ -24,6 +24,9 @@ TEST(ErrorText, UnlistedNumbersAreEmpty) {
 }
 
 TEST(SystemError, MapsErrnoOntoRuntimeNumbers) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: errno values; the Windows table is tested in Win32PlatformTest";
+#endif
     struct Case {
         int error;
         Status expected;
