@@ -1,0 +1,26 @@
+#pragma once
+// An empty dialog template built in memory: the window gets the standard
+// dialog class, the keyboard handling of dialogs, and the dialog font that
+// dialog units are measured in. Controls are added afterwards in code.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace keymill::win32 {
+
+// The system's message font (Segoe UI on current Windows) as a template
+// font: its face and its size in points.
+struct DialogFont {
+    std::wstring face;
+    WORD points = 8;
+};
+
+[[nodiscard]] DialogFont SystemDialogFont();
+
+// A template with no controls, in dialog units; DS_SETFONT is added.
+[[nodiscard]] std::vector<WORD> EmptyDialogTemplate(DWORD style, DWORD exStyle, short width,
+                                                    short height, const DialogFont& font);
+
+}  // namespace keymill::win32

@@ -1,0 +1,163 @@
+#include "platform/win32/PassphraseWindow.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/Wipe.h"
+#include "platform/win32/DialogTemplate.h"
+#include "platform/win32/WideText.h"
+
+namespace keymill::win32 {
+namespace {
+
+constexpr UINT kShownMessage = WM_APP + 1;
+constexpr int kHeadingId = 100;
+
+struct Context {
+    const PassphrasePrompt* prompt = nullptr;
+    const std::function<void(HWND)>* shown = nullptr;
+    SecretText first;
+    SecretText second;
+    int limit = 64;
+};
+
+HWND MakeControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
+                 RECT du) {
+    ::MapDialogRect(dialog, &du);
+    HWND control = ::CreateWindowExW(
+        0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, du.left, du.top, du.right - du.left,
+        du.bottom - du.top, dialog,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(control, WM_SETFONT, ::SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+    return control;
+}
+
+// Copies a field's text out and wipes the window's copy and ours.
+void Take(HWND dialog, int id, SecretText& out) {
+    HWND field = ::GetDlgItem(dialog, id);
+    const int length = ::GetWindowTextLengthW(field);
+    std::vector<wchar_t> wide(static_cast<std::size_t>(length) + 1, L'\0');
+    (void)::GetWindowTextW(field, wide.data(), length + 1);
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr,
+                                            nullptr);
+    std::vector<char> utf8(static_cast<std::size_t>(std::max(bytes, 0)) + 1, '\0');
+    if (bytes > 0) {
+        (void)::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), bytes, nullptr,
+                                    nullptr);
+        (void)out.Assign(std::string_view(utf8.data(), static_cast<std::size_t>(bytes)));
+    } else {
+        out.Clear();
+    }
+    // The edit's own buffer is overwritten before it is emptied.
+    std::wstring blank(static_cast<std::size_t>(length), L' ');
+    ::SetWindowTextW(field, blank.c_str());
+    ::SetWindowTextW(field, L"");
+    Wipe(wide.data(), wide.size() * sizeof(wchar_t));
+    Wipe(utf8.data(), utf8.size());
+}
+
+void UpdateCount(HWND dialog, const Context& context) {
+    const int typed = std::max(::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseEntry)),
+                               ::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseConfirmation)));
+    const std::wstring text = std::to_wstring(typed) + L" / " + std::to_wstring(context.limit);
+    ::SetDlgItemTextW(dialog, kPassphraseCount, text.c_str());
+}
+
+INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
+    auto* context = reinterpret_cast<Context*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+        case WM_INITDIALOG: {
+            context = reinterpret_cast<Context*>(l);
+            ::SetWindowLongPtrW(dialog, DWLP_USER, l);
+            const PassphrasePrompt& prompt = *context->prompt;
+            ::SetWindowTextW(dialog, Wide(prompt.caption).c_str());
+            MakeControl(dialog, L"STATIC", WithCrLf(Wide(prompt.heading)), SS_LEFT | SS_NOPREFIX,
+                        kHeadingId, {7, 7, 213, 37});
+            MakeControl(dialog, L"STATIC", Wide(prompt.entryLabel), SS_LEFT | SS_NOPREFIX, 0,
+                        {7, 42, 82, 52});
+            MakeControl(dialog, L"STATIC", Wide(prompt.confirmLabel), SS_LEFT | SS_NOPREFIX, 0,
+                        {7, 60, 82, 70});
+            // The fields take more than the limit: a longer passphrase is
+            // refused with the program's message, not cut short unseen.
+            const DWORD field = ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP;
+            HWND entry =
+                MakeControl(dialog, L"EDIT", L"", field, kPassphraseEntry, {85, 40, 213, 52});
+            HWND confirm = MakeControl(dialog, L"EDIT", L"", field, kPassphraseConfirmation,
+                                       {85, 58, 213, 70});
+            for (HWND edit : {entry, confirm}) {
+                ::SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(context->limit) * 4, 0);
+            }
+            MakeControl(dialog, L"STATIC", L"", SS_RIGHT, kPassphraseCount, {85, 73, 213, 83});
+            MakeControl(dialog, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK,
+                        {109, 88, 159, 102});
+            MakeControl(dialog, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL,
+                        {163, 88, 213, 102});
+            UpdateCount(dialog, *context);
+            ::SetFocus(entry);
+            ::PostMessageW(dialog, kShownMessage, 0, 0);
+            return FALSE;  // the focus is set
+        }
+        case kShownMessage:
+            if (context != nullptr && context->shown != nullptr && *context->shown) {
+                (*context->shown)(dialog);
+            }
+            return TRUE;
+        case WM_COMMAND: {
+            const int id = LOWORD(w);
+            if (HIWORD(w) == EN_CHANGE && context != nullptr) {
+                UpdateCount(dialog, *context);
+                return TRUE;
+            }
+            if (id == IDOK || id == IDCANCEL) {
+                // Taken either way, so the fields keep nothing once the dialog goes.
+                Take(dialog, kPassphraseEntry, context->first);
+                Take(dialog, kPassphraseConfirmation, context->second);
+                ::EndDialog(dialog, id);
+                return TRUE;
+            }
+            return FALSE;
+        }
+        case WM_CTLCOLORSTATIC:
+            // The count turns red past the limit, so the limit is seen while typing.
+            if (context != nullptr &&
+                reinterpret_cast<HWND>(l) == ::GetDlgItem(dialog, kPassphraseCount)) {
+                const int typed =
+                    std::max(::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseEntry)),
+                             ::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseConfirmation)));
+                HDC dc = reinterpret_cast<HDC>(w);
+                ::SetTextColor(dc, typed > context->limit ? RGB(192, 0, 0)
+                                                          : ::GetSysColor(COLOR_WINDOWTEXT));
+                ::SetBkMode(dc, TRANSPARENT);
+                return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+bool RunPassphraseWindow(HWND owner, const PassphrasePrompt& prompt,
+                         const std::function<void(HWND)>& shown, SecretText& entry,
+                         SecretText& confirmation) {
+    Context context;
+    context.prompt = &prompt;
+    context.shown = &shown;
+    context.limit = std::max(1, prompt.maxLength);
+    const std::vector<WORD> dialogTemplate = EmptyDialogTemplate(
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 220, 109,
+        SystemDialogFont());
+    const INT_PTR result = ::DialogBoxIndirectParamW(
+        ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+        owner, Procedure, reinterpret_cast<LPARAM>(&context));
+    if (result != IDOK) {
+        return false;
+    }
+    entry = std::move(context.first);
+    confirmation = std::move(context.second);
+    return true;
+}
+
+}  // namespace keymill::win32
