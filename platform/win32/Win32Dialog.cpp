@@ -291,6 +291,9 @@ int32_t Win32Dialog::RunModal(DialogEvents& events) {
 void Win32Dialog::End(int32_t result) {
     endResult_ = result;
     if (window_ != nullptr) {
+        // Gone at once, as a dialog that ends; the loop returns when control
+        // comes back to it.
+        ::ShowWindow(window_, SW_HIDE);
         ::PostMessageW(window_, kWakeMessage, 0, 0);
     }
 }
@@ -631,7 +634,7 @@ int32_t Win32Dialog::ShowMessage(std::string_view text, std::string_view caption
     const std::wstring wideCaption = Wide(caption);
     return Modal([&] {
         Win32Dialog* previous = watching;
-        if (seams.childShown && owner != nullptr) {
+        if (seams.childShown) {
             watching = this;
             watchedOne = false;
             watchHook = ::SetWindowsHookExW(WH_CBT, WatchBoxes, nullptr, ::GetCurrentThreadId());

@@ -1,0 +1,577 @@
+// The wizard on the native Windows dialog: whole runs driven through the real
+// controls the way the system delivers a user's clicks (BM_CLICK on buttons,
+// the list's own selection notice, keys through the dialog manager), with the
+// message boxes and the passphrase dialog answered through their controls.
+// Only the popup menu and the file-open dialog are answered by the test. The
+// controller's behaviour in detail is tested headless; these runs prove that
+// the window carries it.
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/FirstPassphraseEntry.h"
+#include "app/Language.h"
+#include "app/Wizard.h"
+#include "app/WizardLayout.h"
+#include "platform/SoundCapture.h"
+#include "platform/Utf8Path.h"
+#include "platform/win32/PassphraseWindow.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32Dialog.h"
+#include "tests/app/WizardFixture.h"
+
+namespace keymill::test {
+namespace {
+
+using namespace wiz;
+using win32::Win32Dialog;
+
+std::wstring TextOfWindow(HWND window) {
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = ::GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+std::string Utf8Of(HWND window) {
+    return win32::Utf8(TextOfWindow(window));
+}
+
+struct SeenBox {
+    std::string text;
+    std::string caption;
+    bool hasYes = false;
+    bool noIsDefault = false;
+};
+
+// One answer to the passphrase dialog: the two texts typed, or Cancel.
+struct Typed {
+    std::string entry;
+    std::string confirmation;
+    bool cancel = false;
+};
+
+// Answers a modal window of the wizard through its controls.
+class Answerer {
+public:
+    std::deque<int> boxAnswers;  // IDYES, IDNO, IDOK, …; empty: Yes where there is one, else OK
+    std::deque<Typed> typed;     // empty: Cancel
+    std::vector<SeenBox> boxes;
+    std::vector<std::string> counts;  // the passphrase dialog's count as OK was pressed
+    int passphrasePrompts = 0;
+    bool passwordStyle = true;
+
+    void operator()(HWND child) {
+        if (HWND entry = ::GetDlgItem(child, win32::kPassphraseEntry)) {
+            ++passphrasePrompts;
+            HWND confirm = ::GetDlgItem(child, win32::kPassphraseConfirmation);
+            passwordStyle = passwordStyle && (::GetWindowLongPtrW(entry, GWL_STYLE) & ES_PASSWORD) &&
+                            (::GetWindowLongPtrW(confirm, GWL_STYLE) & ES_PASSWORD);
+            if (typed.empty() || typed.front().cancel) {
+                if (!typed.empty()) {
+                    typed.pop_front();
+                }
+                ::SendMessageW(::GetDlgItem(child, IDCANCEL), BM_CLICK, 0, 0);
+                return;
+            }
+            const Typed answer = typed.front();
+            typed.pop_front();
+            ::SetWindowTextW(entry, win32::Wide(answer.entry).c_str());
+            ::SetWindowTextW(confirm, win32::Wide(answer.confirmation).c_str());
+            counts.push_back(Utf8Of(::GetDlgItem(child, win32::kPassphraseCount)));
+            ::SendMessageW(::GetDlgItem(child, IDOK), BM_CLICK, 0, 0);
+            return;
+        }
+        // A message box: its text is the static control 0xFFFF.
+        SeenBox seen;
+        seen.caption = Utf8Of(child);
+        seen.text = Utf8Of(::GetDlgItem(child, 0xFFFF));
+        HWND yes = ::GetDlgItem(child, IDYES);
+        seen.hasYes = yes != nullptr;
+        HWND no = ::GetDlgItem(child, IDNO);
+        seen.noIsDefault =
+            no != nullptr && (::GetWindowLongPtrW(no, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+        boxes.push_back(seen);
+        int answer = yes != nullptr ? IDYES : IDOK;
+        if (!boxAnswers.empty()) {
+            answer = boxAnswers.front();
+            boxAnswers.pop_front();
+        }
+        HWND button = ::GetDlgItem(child, answer);
+        ASSERT_NE(button, nullptr) << "no button " << answer << " in \"" << seen.text << "\"";
+        ::SendMessageW(button, BM_CLICK, 0, 0);
+    }
+};
+
+class Win32WizardTest : public HostProgramTest {
+protected:
+    void SetUp() override {
+        HostProgramTest::SetUp();
+        Fresh();
+    }
+
+    // A new window, as each run of the program has.
+    void Fresh() {
+        dialog_ = std::make_unique<Win32Dialog>();
+        ASSERT_NE(dialog_->Window(), nullptr);
+        Win32Dialog::Seams& seams = dialog_->seams;
+        seams.childShown = [this](HWND child) { answers_(child); };
+        seams.runMenu = [this](std::span<const MenuItem> items) -> int32_t {
+            menus_.push_back(items.size());
+            if (menuChoices_.empty()) {
+                return 0;
+            }
+            const int command = menuChoices_.front();
+            menuChoices_.pop_front();
+            return command;
+        };
+        seams.runOpenFile = [this](OPENFILENAMEW& request) {
+            const wchar_t* f = request.lpstrFilter;
+            std::vector<std::string> filters;
+            while (f != nullptr && *f != L'\0') {
+                const std::wstring part(f);
+                filters.push_back(win32::Utf8(part));
+                f += part.size() + 1;
+            }
+            fileFilters_.push_back(filters);
+            fileFolders_.push_back(request.lpstrInitialDir != nullptr
+                                       ? win32::Utf8(request.lpstrInitialDir)
+                                       : std::string());
+            fileFlags_ = request.Flags;
+            if (files_.empty()) {
+                return false;
+            }
+            const std::wstring chosen = files_.front().native();
+            files_.pop_front();
+            if (chosen.size() + 1 > request.nMaxFile) {
+                return false;
+            }
+            std::copy(chosen.begin(), chosen.end(), request.lpstrFile);
+            request.lpstrFile[chosen.size()] = L'\0';
+            return true;
+        };
+        seams.startProgram = [this](const std::wstring& line) {
+            started_.push_back(line);
+            return true;
+        };
+    }
+
+    // Runs the wizard; `script` starts once the window is on screen. A script
+    // that leaves the wizard open fails the test instead of hanging it.
+    int32_t Run(const std::function<void()>& script) {
+        dialog_->seams.shown = [this, script] {
+            EXPECT_TRUE(::IsWindowVisible(Window()));
+            EXPECT_EQ(Utf8Of(Window()), "Keymill");
+            script();
+            if (::IsWindowVisible(Window())) {
+                ADD_FAILURE() << "the script left the wizard open";
+                dialog_->End(-99);
+            }
+        };
+        return RunWizard(program(), *dialog_);
+    }
+
+    HWND Window() const { return dialog_->Window(); }
+    HWND W(ControlId id) const { return dialog_->Control(id); }
+    std::string Title() const { return Utf8Of(W(kHeader)); }
+    std::string TextOf(ControlId id) const { return Utf8Of(W(id)); }
+    bool Shown(ControlId id) const { return ::IsWindowVisible(W(id)) != 0; }
+    bool Enabled(ControlId id) const { return ::IsWindowEnabled(W(id)) != 0; }
+    bool Checked(ControlId id) const {
+        return ::SendMessageW(W(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    // What a click does: the button's own BM_CLICK, on what is shown and enabled.
+    void Click(ControlId id) {
+        ASSERT_TRUE(Shown(id)) << id;
+        ASSERT_TRUE(Enabled(id)) << id;
+        ::SendMessageW(W(id), BM_CLICK, 0, 0);
+    }
+    // The user picks entry `index` of a drop-down list: the list selects it
+    // and tells its owner, as the list does after a choice.
+    void Choose(ControlId id, int index) {
+        ASSERT_TRUE(Shown(id) && Enabled(id)) << id;
+        ::SendMessageW(W(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        ::SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(W(id)));
+    }
+    // A key pressed in the window, through the message loop and the dialog manager.
+    void Key(WPARAM key) {
+        HWND focus = ::GetFocus();
+        HWND target = focus != nullptr ? focus : Window();
+        ::PostMessageW(target, WM_KEYDOWN, key, 1);
+        ::PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+        dialog_->Pump();
+    }
+
+    // Waits, letting the program work, until `done` holds.
+    bool WaitUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            dialog_->Pump();
+            ::Sleep(5);
+        }
+        return done();
+    }
+
+    std::set<ControlId> ShownOf(const std::vector<ControlId>& ids) const {
+        std::set<ControlId> shown;
+        for (ControlId id : ids) {
+            if (Shown(id)) {
+                shown.insert(id);
+            }
+        }
+        return shown;
+    }
+
+    std::unique_ptr<Win32Dialog> dialog_;
+    Answerer answers_;
+    std::deque<int> menuChoices_;
+    std::vector<std::size_t> menus_;
+    std::deque<std::filesystem::path> files_;
+    std::vector<std::vector<std::string>> fileFilters_;
+    std::vector<std::string> fileFolders_;
+    DWORD fileFlags_ = 0;
+    std::vector<std::wstring> started_;
+};
+
+TEST_F(Win32WizardTest, WholeGenerationFromARandomNumberFile) {
+    const std::vector<uint8_t> random = SeededBytes(21, kVariant2Size);
+    const auto file = WriteSourceFile("random.bin", random);
+    menuChoices_ = {kMenuActivate};
+    files_ = {file};
+    answers_.typed = {{"Grüße aus Köln", "Grüße aus Köln"}};
+    const int32_t result = Run([&] {
+        EXPECT_EQ(Title(), "Options");
+        EXPECT_EQ(TextOf(kLocationField), Utf8FromPath(hostFolder_));
+        EXPECT_TRUE(Checked(kVariant1));
+        Click(kVariant2);
+        EXPECT_TRUE(Checked(kVariant2));
+        EXPECT_FALSE(Checked(kVariant1));
+
+        Click(kNext);  // the security question, then the archive is checked and backed up
+        EXPECT_EQ(Title(), "Method");
+        EXPECT_TRUE(Checked(kSourceFile));
+        EXPECT_FALSE(Shown(kFileModeLabel));
+        Click(kBrowse);
+        EXPECT_TRUE(Shown(kFileModeLabel));
+        EXPECT_EQ(TextOf(kFileModeLabel), "Activate random number file");
+        EXPECT_EQ(TextOf(kFileField), Utf8FromPath(file));
+
+        Click(kNext);  // the file is read and assessed here
+        EXPECT_EQ(Title(), "Version 2 (Replace entire PAD-file; Size: 3 MB)");
+        EXPECT_EQ(TextOf(kSourceLine), "Activate random number file");
+        EXPECT_EQ(TextOf(kSourceValue), Utf8FromPath(file));
+
+        Click(kNext);  // page 4, then the generation timer starts the work
+        EXPECT_TRUE(Shown(kProgress));
+        EXPECT_FALSE(Enabled(kNext));
+        EXPECT_FALSE(Enabled(kBack));
+        ASSERT_TRUE(WaitUntil([&] { return Shown(kFinalMessage); }));
+
+        // Page 5: the catalogue's line break is a line break of the label.
+        EXPECT_EQ(TextOf(kFinalMessage), program().Text(31) + "\r\n" + program().Text(32));
+        EXPECT_EQ(TextOf(kNext), "OK");
+        EXPECT_EQ(TextOf(kBack), "Open location");
+        EXPECT_FALSE(Shown(kCancel));
+        EXPECT_FALSE(Shown(kProgress));
+        EXPECT_EQ(::SendMessageW(W(kProgress), PBM_GETPOS, 0, 0), 100);
+        Click(kBack);
+        ASSERT_EQ(started_.size(), 1u);
+        std::wstring folder = hostFolder_.native();
+        folder.pop_back();  // without its closing backslash
+        EXPECT_EQ(started_[0], L"explorer.exe /e,\"" + folder + L"\"");
+        EXPECT_TRUE(Shown(kFinalMessage));
+        Key(VK_RETURN);  // Enter presses OK
+    });
+    EXPECT_EQ(result, wizard::kFinished);
+    EXPECT_FALSE(::IsWindowVisible(Window()));
+
+    ASSERT_EQ(answers_.boxes.size(), 1u);
+    EXPECT_EQ(answers_.boxes[0].caption, "Security question");
+    EXPECT_TRUE(answers_.boxes[0].hasYes);
+    EXPECT_TRUE(answers_.boxes[0].noIsDefault);
+    ASSERT_EQ(fileFilters_.size(), 1u);
+    EXPECT_EQ(fileFilters_[0], (std::vector<std::string>{"All files (*.*)", "*.*",
+                                                        "Audio files (*.wav)", "*.wav"}));
+    EXPECT_NE(fileFlags_ & OFN_FILEMUSTEXIST, 0u);
+    EXPECT_NE(fileFlags_ & OFN_EXPLORER, 0u);
+    EXPECT_EQ(answers_.passphrasePrompts, 1);
+    EXPECT_TRUE(answers_.passwordStyle);
+
+    EXPECT_TRUE(CurrentPad() == random);
+    const PhrContent phr = CurrentPhr();
+    EXPECT_EQ(phr.padId, PadIdOf(hostFolder_ / "PAD"));
+    for (std::size_t i = 0; i < phr.entries.size(); ++i) {
+        EXPECT_EQ(phr.entries[i].used, i == 1) << i;
+    }
+    EXPECT_TRUE(ReadBytes(ArchiveCopy(random)) == random);
+    EXPECT_TRUE(ReadBytes(ArchiveCopy(oldPad_)) == oldPad_);
+}
+
+TEST_F(Win32WizardTest, PagesShowTheirControlsAndBackCancelAndCloseWork) {
+    const std::vector<ControlId> watched = {
+        kVariant1,       kVariant2,     kLocationCaption, kLocationField, kSourceFile,
+        kSourceHardware, kSourceSound,  kSoundHint,       kFileField,     kBrowse,
+        kPortList,       kAudioDevices, kFileModeLabel,   kBaudList,      kDataBitsList,
+        kParityList,     kStopBitsList, kBaudLabel,       kDataBitsLabel, kParityLabel,
+        kStopBitsLabel,  kSourceLine,   kSourceValue,     kLocationLine,  kLocationValue,
+        kProgress,       kInfo1,        kInfo2,           kFinalMessage,  kCancel,
+        kBack,           kNext};
+    const std::set<ControlId> buttons = {kCancel, kBack, kNext};
+    auto with = [](std::set<ControlId> s, std::initializer_list<ControlId> more) {
+        s.insert(more);
+        return s;
+    };
+    const std::set<ControlId> page1 =
+        with(buttons, {kVariant1, kVariant2, kLocationCaption, kLocationField});
+    const std::set<ControlId> page2 =
+        with(buttons, {kSourceFile, kSourceHardware, kSourceSound, kFileField, kBrowse, kPortList,
+                       kAudioDevices});
+    const std::set<ControlId> page3 =
+        with(buttons, {kSourceLine, kSourceValue, kLocationLine, kLocationValue});
+    const auto file = WriteSourceFile("random.bin", SeededBytes(5, kVariant1Size));
+    menuChoices_ = {kMenuActivate};
+    files_ = {file};
+
+    int32_t result = Run([&] {
+        EXPECT_EQ(ShownOf(watched), page1);
+        EXPECT_FALSE(Enabled(kBack));
+        EXPECT_EQ(::GetWindowLongPtrW(Window(), GWLP_USERDATA), 0x7CFB6340);
+        EXPECT_EQ(TextOf(kInstanceName), kMutexName);
+        EXPECT_FALSE(Shown(kInstanceName));
+        Key(VK_RETURN);  // Enter presses Next
+        EXPECT_EQ(ShownOf(watched), page2);
+        EXPECT_TRUE(Enabled(kBrowse));
+        EXPECT_FALSE(Enabled(kPortList));
+
+        Click(kSourceHardware);
+        EXPECT_TRUE(Checked(kSourceHardware));
+        EXPECT_FALSE(Checked(kSourceFile));
+        EXPECT_TRUE(Shown(kBaudList));
+        EXPECT_TRUE(Enabled(kPortList));
+        EXPECT_FALSE(Enabled(kBrowse));
+        Click(kSourceSound);
+        EXPECT_EQ(ShownOf(watched), with(page2, {kSoundHint}));
+        EXPECT_TRUE(Enabled(kAudioDevices));
+        Click(kSourceFile);
+        EXPECT_EQ(ShownOf(watched), page2);
+        Click(kBrowse);
+        EXPECT_EQ(ShownOf(watched), with(page2, {kFileModeLabel}));
+
+        Click(kNext);
+        EXPECT_EQ(ShownOf(watched), page3);
+        Click(kBack);
+        EXPECT_EQ(Title(), "Method");
+        Click(kBack);
+        EXPECT_EQ(Title(), "Options");
+        EXPECT_EQ(ShownOf(watched), page1);
+        Key(VK_ESCAPE);  // Escape presses Cancel
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+
+    // Cancel on the summary page ends the wizard as well; the close box ends
+    // it outside a transfer.
+    for (int page : {3, 0}) {
+        Fresh();
+        menuChoices_ = {kMenuActivate};
+        files_ = {file};
+        result = Run([&] {
+            if (page == 0) {
+                ::SendMessageW(Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+                return;
+            }
+            Click(kNext);
+            Click(kBrowse);
+            Click(kNext);
+            EXPECT_EQ(ShownOf(watched), page3);
+            Click(kCancel);
+        });
+        EXPECT_EQ(result, page == 0 ? wizard::kClosed : wizard::kCancelled) << page;
+    }
+    ExpectHostUnchanged();
+}
+
+// Sound that arrives slowly, a buffer every 20 ms: a transfer that lasts.
+class SlowCapture : public SoundCapture {
+public:
+    Status Open(const WaveFormat&) override {
+        open_ = true;
+        return err::kOk;
+    }
+    bool IsOpen() const override { return open_; }
+    Status PrepareHeader(WaveHeader& h) override {
+        h.flags = (h.flags | kWaveHeaderPrepared) & ~kWaveHeaderDone;
+        return err::kOk;
+    }
+    Status UnprepareHeader(WaveHeader& h) override {
+        h.flags &= ~kWaveHeaderPrepared;
+        return err::kOk;
+    }
+    Status AddBuffer(WaveHeader& h) override {
+        h.bytesRecorded = 0;
+        h.flags = (h.flags | kWaveHeaderInQueue) & ~kWaveHeaderDone;
+        queue_.push_back(&h);
+        return err::kOk;
+    }
+    Status Start() override {
+        last_ = std::chrono::steady_clock::now();
+        return err::kOk;
+    }
+    Status Update() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (queue_.empty() || now - last_ < std::chrono::milliseconds(20)) {
+            return err::kOk;
+        }
+        last_ = now;
+        WaveHeader& h = *queue_.front();
+        for (uint32_t i = 0; i + 1 < h.bufferLength; i += 2) {
+            seed_ = seed_ * 1103515245u + 12345u;
+            h.data[i] = static_cast<uint8_t>(seed_ >> 16);
+            h.data[i + 1] = Levelled(i / 2);
+            h.bytesRecorded += 2;
+        }
+        Complete();
+        return err::kOk;
+    }
+    Status Reset() override {
+        while (!queue_.empty()) {
+            Complete();
+        }
+        return err::kOk;
+    }
+    Status Close() override {
+        (void)Reset();
+        open_ = false;
+        return err::kOk;
+    }
+
+private:
+    void Complete() {
+        WaveHeader* h = queue_.front();
+        queue_.erase(queue_.begin());
+        h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
+    }
+    bool open_ = false;
+    std::vector<WaveHeader*> queue_;
+    std::chrono::steady_clock::time_point last_;
+    uint32_t seed_ = 99;
+};
+
+Win32WizardTest* pressing = nullptr;
+int presses = 0;
+
+TEST_F(Win32WizardTest, CancelDuringATransferAsksFirst) {
+    program().recorder = std::make_unique<cBITrecorder>(std::make_unique<SlowCapture>());
+    presses = 0;
+    pressing = this;
+    // A thread timer, so it fires inside the recording loop's pumping too.
+    const UINT_PTR presser = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        Win32WizardTest& t = *pressing;
+        if (presses < 2 && t.Shown(kProgress) && t.Enabled(kCancel)) {
+            t.answers_.boxAnswers.push_back(presses == 0 ? IDNO : IDYES);
+            ++presses;
+            ::SendMessageW(t.W(kCancel), BM_CLICK, 0, 0);
+        }
+    });
+    const int32_t result = Run([&] {
+        Click(kNext);
+        Click(kSourceSound);
+        Click(kNext);
+        Click(kNext);
+        ASSERT_TRUE(WaitUntil([&] { return presses == 2 && Shown(kSourceLine); }));
+        // Back on the summary, ready for another try.
+        EXPECT_FALSE(Shown(kProgress));
+        EXPECT_TRUE(Enabled(kNext));
+        EXPECT_TRUE(Enabled(kCancel));
+        Click(kCancel);
+    });
+    ::KillTimer(nullptr, presser);
+    pressing = nullptr;
+    EXPECT_EQ(result, wizard::kCancelled);
+    ASSERT_EQ(answers_.boxes.size(), 3u);  // the security question and two cancel questions
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(answers_.boxes[i].text, "Cancel current process?");
+        EXPECT_EQ(answers_.boxes[i].caption, "Keymill");
+    }
+    EXPECT_LT(program().recorder->ProducedCount(), kVariant1Size);
+    ExpectHostUnchanged();
+}
+
+// Ports in use are offered as they are: folders stand in for them here (a
+// folder opened as a device is refused as busy, like a port another program holds).
+TEST_F(Win32WizardTest, OnlyASinglePortIsPreselected) {
+    const std::string first = Utf8FromPath(dir_.path() / "COM-A");
+    const std::string second = Utf8FromPath(dir_.path() / "COM-B");
+    std::filesystem::create_directories(PathFromUtf8(first));
+    std::filesystem::create_directories(PathFromUtf8(second));
+    cCOMrecording& generator = *program().generator;
+
+    generator.SetPortCandidates({second});
+    Wizard(program(), *dialog_).Build();
+    ASSERT_EQ(::SendMessageW(W(kPortList), CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(::SendMessageW(W(kPortList), CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(generator.Port(), second);
+
+    Fresh();
+    generator.SetPort("");
+    generator.SetPortCandidates({first, second});
+    const int32_t result = Run([&] {
+        EXPECT_EQ(::SendMessageW(W(kPortList), CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(::SendMessageW(W(kPortList), CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_EQ(generator.Port(), "");
+        Click(kNext);
+        Click(kSourceHardware);
+        // The user's choices in the lists reach the generator.
+        Choose(kPortList, 1);
+        EXPECT_EQ(generator.Port(), second);
+        Choose(kParityList, 1);
+        EXPECT_EQ(generator.ParityType(), 1);
+        EXPECT_EQ(generator.ParityEnabled(), 1);
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+}
+
+// The first passphrase through the masked dialog: every objection (90 the two
+// differ, 91 too short, 92 too long, 93 a character outside Windows-1252) is
+// shown and the dialog asked again; the fields take more than the limit, so
+// 92 can be reached at all.
+TEST_F(Win32WizardTest, PassphraseDialogChecks) {
+    const std::string tooLong(65, 'x');
+    answers_.typed = {{"abcdefg", "abcdefh"},
+                      {"abc", "abc"},
+                      {tooLong, tooLong},
+                      {"Ωmega-phrase", "Ωmega-phrase"},
+                      {"Grüße aus Köln", "Grüße aus Köln"}};
+    FirstPassphrase passphrase;
+    ASSERT_TRUE(AskFirstPassphrase(*dialog_, program().catalogue, 6, 64, passphrase));
+    EXPECT_EQ(passphrase.Utf8(), "Grüße aus Köln");
+    EXPECT_EQ(answers_.passphrasePrompts, 5);
+    EXPECT_TRUE(answers_.passwordStyle);
+    ASSERT_EQ(answers_.boxes.size(), 4u);
+    const C_LANGUAGE& texts = program().catalogue;
+    EXPECT_EQ(answers_.boxes[0].text, texts.Text(90));
+    EXPECT_EQ(answers_.boxes[1].text, FillPlaceholder(texts.Text(91), 6));
+    EXPECT_EQ(answers_.boxes[2].text, FillPlaceholder(texts.Text(92), 64));
+    EXPECT_EQ(answers_.boxes[3].text, texts.Text(93));
+    EXPECT_EQ(answers_.counts[2], "65 / 64");
+
+    answers_.typed = {{"", "", true}};
+    EXPECT_FALSE(AskFirstPassphrase(*dialog_, program().catalogue, 6, 64, passphrase));
+    EXPECT_TRUE(passphrase.Empty());
+}
+
+}  // namespace
+}  // namespace keymill::test

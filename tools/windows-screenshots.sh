@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Pictures of the Windows wizard for review, taken the way a new user meets
+# it: under wine64 on a virtual 1280x900 X display with openbox, a sandbox
+# Tessarin in C:\Program Files (x86)\Tessarin, Keymill installed by its setup
+# program (clicked through), then one whole generation (Variant 2 from a
+# random-number file) clicked through keymill.exe, in English and German.
+# Every page (page 2 once per source), the security question, the file-mode
+# menu, the file-open dialog, the passphrase dialog, the quality report and
+# the installer's pages are saved as whole-screen pictures. Along the way it
+# checks that a second keymill.exe brings the first to the front and ends.
+# Not run in CI.
+#   bash tools/windows-screenshots.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR [OUT_DIR]
+# Needs: build-windows with keymill.exe and keymill-setup.exe, the Linux
+# build's keymill-sandbox; Xvfb, openbox, xdotool, ImageMagick (import).
+set -euo pipefail
+
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: bash tools/windows-screenshots.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR [OUT_DIR]" >&2
+  exit 2
+fi
+win_build=$(cd "$1" && pwd)
+linux_build=$(cd "$2" && pwd)
+out=${3:-./screenshots-windows}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+for tool in Xvfb openbox xdotool import; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+setup="$win_build/keymill-setup.exe"
+[ -f "$setup" ] || { echo "missing $setup" >&2; exit 1; }
+
+export PATH="/usr/lib/wine:$PATH"
+export WINEPREFIX=${KEYMILL_SCREENSHOT_PREFIX:-$win_build/screenshot-prefix}
+export WINEDEBUG=-all
+# No Mono/Gecko questions, and no menu entries written into the Linux desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+work=$(mktemp -d)
+display=:$((70 + RANDOM % 20))
+Xvfb "$display" -screen 0 1280x900x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+sleep 1
+openbox >/dev/null 2>&1 &
+sleep 1
+
+step=0
+shot() {  # name
+  sleep "${settle:-1.2}"
+  step=$((step + 1))
+  import -window root "$dir/$(printf '%02d' "$step")-$1.png"
+}
+# The X window of a top-level window with this exact title.
+window() { xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
+# A click at a place of the wizard given in dialog units (379 x 247 in all).
+click_du() {  # x y
+  local wid geometry w h ox oy
+  wid=$(window Keymill)
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  w=$WIDTH h=$HEIGHT ox=$X oy=$Y
+  xdotool mousemove $((ox + $1 * w / 379)) $((oy + $2 * h / 247)) click 1
+}
+wait_gone() {  # pid
+  for _ in $(seq 1 600); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+
+"$linux_build/tools/keymill-sandbox" --no-programs "$work/Tessarin" >/dev/null
+head -c 3293184 /dev/urandom >"$work/random.bin"
+win_random="Z:$(printf '%s' "$work/random.bin" | tr / '\\')"
+
+for lang in en de; do
+  dir="$out/$lang"
+  rm -rf "${dir:?}"
+  mkdir -p "$dir"
+  step=0
+  echo "== $lang"
+  case $lang in
+    de) export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 yes_key=j ;;
+    *) export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 yes_key=y ;;
+  esac
+  # A fresh prefix per language, so the system texts follow it too.
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  wine64 wineboot --init </dev/null >/dev/null 2>&1
+  host="$WINEPREFIX/drive_c/Program Files (x86)/Tessarin"
+  user=$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -n 1)
+  data="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Tessarin"
+  mkdir -p "$host" "$data"
+  cp "$work/Tessarin/vel.exe" "$host/"
+  cp "$work/Tessarin/vel.ini" "$work/Tessarin/PAD" "$work/Tessarin/vel.phr" "$data/"
+
+  # The installer, as a user runs it: it has found Tessarin's folder.
+  wine64 "$setup" </dev/null >/dev/null 2>&1 &
+  setup_pid=$!
+  setup_window=$(xdotool search --sync --onlyvisible --name "Keymill.*" | head -n 1)
+  shot setup-folder
+  xdotool windowactivate --sync "$setup_window" key Return  # Install
+  sleep 3
+  shot setup-finished
+  xdotool key Return  # Finish
+  wait_gone "$setup_pid" || echo "the installer did not end"
+  for f in keymill.exe keymill-cli.exe keymill-uninstall.exe; do
+    [ -f "$host/$f" ] && echo "installed $f" || echo "MISSING $f"
+  done
+
+  wine64 'C:\Program Files (x86)\Tessarin\keymill.exe' </dev/null >/dev/null 2>&1 &
+  keymill=$!
+  wid=$(window Keymill)
+  shot page1-options
+
+  # A second start brings the first to the front and ends.
+  xdotool windowminimize --sync "$wid"
+  sleep 1
+  start=$(date +%s%N)
+  wine64 'C:\Program Files (x86)\Tessarin\keymill.exe' </dev/null >/dev/null 2>&1 || true
+  took=$(( ($(date +%s%N) - start) / 1000000 ))
+  sleep 1
+  if xdotool search --onlyvisible --name '^Keymill$' >/dev/null; then
+    echo "second start: ended after $took ms, the first wizard is shown again"
+  else
+    echo "second start: ended after $took ms, the first wizard was NOT shown again"
+    xdotool windowmap "$wid" || true
+  fi
+  shot page1-after-second-start
+
+  click_du 337 230  # Next
+  shot security-question
+  xdotool key "$yes_key"
+  shot page2-file
+  click_du 30 157  # Hardware
+  shot page2-hardware
+  click_du 30 102  # Sound card
+  shot page2-sound
+  click_du 30 44   # File
+  click_du 322 62  # Browse...
+  settle=0.8 shot file-mode-menu
+  xdotool key Down Down Return  # "Activate random number file"
+  shot file-open-dialog
+  xdotool type --delay 20 "$win_random"
+  xdotool key Return
+  shot page2-file-chosen
+  click_du 337 230  # Next: the file is read and assessed
+  shot page3-summary
+  click_du 337 230  # Next: the transfer
+  settle=0.3 shot page4-transfer
+  # The first passphrase of a Variant 2 PAD.
+  for _ in $(seq 1 100); do
+    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = Keymill ] &&
+      [ "$(xdotool search --onlyvisible --name '^Keymill$' | wc -l)" -gt 1 ] && break
+    sleep 0.2
+  done
+  shot passphrase
+  xdotool type --delay 20 "correct horse battery"
+  xdotool key Tab
+  xdotool type --delay 20 "correct horse battery"
+  xdotool key Return
+  settle=4 shot page5-finished
+  click_du 50 230  # the quality report
+  shot quality-report
+  xdotool key Return
+  click_du 337 230  # OK
+  wait_gone "$keymill" && echo "keymill.exe ended after the final OK" || echo "keymill.exe still runs"
+  cmp -s "$work/random.bin" "$data/PAD" && echo "the PAD is the random-number file" ||
+    echo "the PAD is NOT the random-number file"
+  kill "$keymill" 2>/dev/null || true
+done
+echo "pictures in $out"
