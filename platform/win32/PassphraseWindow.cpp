@@ -16,6 +16,7 @@ constexpr int kHeadingId = 100;
 
 struct Context {
     const PassphrasePrompt* prompt = nullptr;
+    const PassphraseButtons* buttons = nullptr;
     const std::function<void(HWND)>* shown = nullptr;
     SecretText first;
     SecretText second;
@@ -89,9 +90,9 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
                 ::SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(context->limit) * 4, 0);
             }
             MakeControl(dialog, L"STATIC", L"", SS_RIGHT, kPassphraseCount, {85, 73, 213, 83});
-            MakeControl(dialog, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK,
+            MakeControl(dialog, L"BUTTON", Wide(context->buttons->ok), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK,
                         {109, 88, 159, 102});
-            MakeControl(dialog, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL,
+            MakeControl(dialog, L"BUTTON", Wide(context->buttons->cancel), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL,
                         {163, 88, 213, 102});
             UpdateCount(dialog, *context);
             ::SetFocus(entry);
@@ -140,10 +141,11 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 bool RunPassphraseWindow(HWND owner, const PassphrasePrompt& prompt,
-                         const std::function<void(HWND)>& shown, SecretText& entry,
+                         const PassphraseButtons& buttons, const std::function<void(HWND)>& shown, SecretText& entry,
                          SecretText& confirmation) {
     Context context;
     context.prompt = &prompt;
+    context.buttons = &buttons;
     context.shown = &shown;
     context.limit = std::max(1, prompt.maxLength);
     const std::vector<WORD> dialogTemplate = EmptyDialogTemplate(

@@ -28,6 +28,8 @@ constexpr UINT kWakeMessage = WM_APP + 8;
 constexpr int32_t kQuitResult = 0;
 // The resource number of the program's icon.
 constexpr int kIconResource = 101;
+// Room kept between a label and the frame of its group box.
+constexpr int kFrameGapDu = 3;
 // The drop-down part of a list: its height in dialog units below the field.
 constexpr int kDropDownDu = 120;
 
@@ -146,7 +148,19 @@ RECT Win32Dialog::PixelRect(const ControlSpec& spec) const {
     if (spec.kind == ControlKind::kDropDownList) {
         height += kDropDownDu;
     }
-    RECT rect{spec.x, spec.y, spec.x + spec.width, spec.y + height};
+    int right = spec.x + spec.width;
+    if (spec.kind == ControlKind::kLabel || spec.kind == ControlKind::kLabelRight) {
+        // A label never reaches over the frame of the group box it lies in:
+        // its background would wipe out the frame there.
+        for (const auto& [id, other] : controls_) {
+            const ControlSpec& box = other.spec;
+            if (box.kind == ControlKind::kGroupBox && spec.x >= box.x && spec.y >= box.y &&
+                spec.x < box.x + box.width && spec.y < box.y + box.height) {
+                right = std::min(right, box.x + box.width - kFrameGapDu);
+            }
+        }
+    }
+    RECT rect{spec.x, spec.y, right, spec.y + height};
     ::MapDialogRect(window_, &rect);
     return rect;
 }
@@ -750,8 +764,11 @@ bool Win32Dialog::AskPassphrase(const PassphrasePrompt& prompt, SecretText& entr
                                 SecretText& confirmation) {
     HWND owner = running_ ? window_ : nullptr;
     const std::function<void(HWND)> shown = [this](HWND child) { NotifyChildShown(child); };
-    return Modal(
-        [&] { return RunPassphraseWindow(owner, prompt, shown, entry, confirmation); });
+    const bool german = PRIMARYLANGID(language_) == LANG_GERMAN;
+    const PassphraseButtons buttons{"OK", german ? "Abbrechen" : "Cancel"};
+    return Modal([&] {
+        return RunPassphraseWindow(owner, prompt, buttons, shown, entry, confirmation);
+    });
 }
 
 void Win32Dialog::BringToFront() {
