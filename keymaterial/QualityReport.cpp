@@ -130,14 +130,13 @@ constexpr std::array<std::array<uint64_t, 3>, 256> kPairFold = MakePairFolds();
 
 // Follows the runs through bytes 0x00 and 0xFF (edge code `code` after
 // `previous`): only they can make a run of 26 bits or more.
-inline void FollowUniform(uint32_t code, uint32_t previous, int32_t& uniformRun,
-                          int32_t& longest) {
+inline void FollowUniform(uint32_t code, uint32_t previous, int32_t& uniformRun, int32_t& longest) {
     const uint32_t bit = (code >> 3) & 1;
     const bool previousUniform = ((previous >> 4) & 7) == kUniformLength;
     const bool joins = (previous >> 7) == bit;
     if ((code & 7) == kUniformLength) {
-        const int32_t before = previousUniform ? uniformRun
-                                               : static_cast<int32_t>((previous >> 4) & 7) + 1;
+        const int32_t before =
+            previousUniform ? uniformRun : static_cast<int32_t>((previous >> 4) & 7) + 1;
         uniformRun = (joins ? before : 0) + 8;
         longest = std::max(longest, uniformRun);
     } else if (previousUniform && joins) {
@@ -246,8 +245,8 @@ void QualityReport::FinishFipsBlock() noexcept {
     std::array<uint64_t, 4> byteFields{};
     std::array<int64_t, 16> nibbles{};
     for (std::size_t v = 0; v < 256; ++v) {
-        const uint32_t n = uint32_t{blockCounts_[0][v]} + blockCounts_[1][v] +
-                           blockCounts_[2][v] + blockCounts_[3][v];
+        const uint32_t n = uint32_t{blockCounts_[0][v]} + blockCounts_[1][v] + blockCounts_[2][v] +
+                           blockCounts_[3][v];
         counts_[v] += n;
         nibbles[v >> 4] += n;
         nibbles[v & 15] += n;
