@@ -1,6 +1,7 @@
 #include "keymaterial/QualityReport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -69,64 +70,65 @@ constexpr std::array<uint8_t, 256> MakeEdgeCodes() {
 
 constexpr std::array<uint8_t, 256> kEdgeCode = MakeEdgeCodes();
 
-// Counts packed four to a 64-bit word, 16 bits each: multiplied by how often
-// a byte (or pair) occurred in a block and summed, each field stays below
-// 2^16 (at most 20,000 ones, 3 * 2500 runs), so no field carries into the next.
-constexpr void AddToField(uint64_t* words, int field) {
-    words[field / 4] += uint64_t{1} << (16 * (field % 4));
-}
+// Run counts by RunField and byte value (or pair code), transposed so that a
+// block's counts meet them in one dot product of 256 small numbers per field.
+using RunTable = std::array<std::array<int16_t, 256>, 12>;
 
-constexpr int64_t FieldOf(const uint64_t* words, int field) {
-    return static_cast<int64_t>((words[field / 4] >> (16 * (field % 4))) & 0xFFFF);
-}
-
-// Per byte value: field 0 its ones, fields 1 + RunField its runs that touch
-// neither its first nor its last bit.
-constexpr std::array<std::array<uint64_t, 4>, 256> MakeByteFolds() {
-    std::array<std::array<uint64_t, 4>, 256> folds{};
+// The runs of each byte value that touch neither its first nor its last bit.
+constexpr RunTable MakeInnerRuns() {
+    RunTable runs{};
     for (int b = 0; b < 256; ++b) {
         const ByteShape s = ShapeOf(b);
-        uint64_t* words = folds[static_cast<std::size_t>(b)].data();
-        words[0] = static_cast<uint64_t>(s.ones);
         int start = s.leadLength;
         for (int k = start + 1; k <= 8 - s.trailLength; ++k) {
             if (k == 8 - s.trailLength || s.bits[k] != s.bits[start]) {
-                AddToField(words, 1 + RunField(s.bits[start], k - start));
+                ++runs[static_cast<std::size_t>(RunField(s.bits[start], k - start))]
+                      [static_cast<std::size_t>(b)];
                 start = k;
             }
         }
     }
-    return folds;
+    return runs;
 }
 
 // Per pair (last run code of a byte, first run code of the next): the runs
-// that end where they meet or inside the later byte's first run, by
-// RunField. A byte 0x00 or 0xFF puts at least eight bits into a run, so six
-// or more is known without looking further back.
-constexpr std::array<std::array<uint64_t, 3>, 256> MakePairFolds() {
-    std::array<std::array<uint64_t, 3>, 256> folds{};
+// that end where they meet or inside the later byte's first run. A byte 0x00
+// or 0xFF puts at least eight bits into a run, so six or more is known
+// without looking further back.
+constexpr RunTable MakePairRuns() {
+    RunTable runs{};
     for (int trail = 0; trail < 16; ++trail) {
         for (int lead = 0; lead < 16; ++lead) {
-            uint64_t* words = folds[static_cast<std::size_t>(trail << 4 | lead)].data();
+            const auto pair = static_cast<std::size_t>(trail << 4 | lead);
             const int bitA = trail >> 3;
             const int lengthA = (trail & 7) + 1;
             const int bitB = lead >> 3;
             const int lengthB = (lead & 7) + 1;
             if (bitA != bitB) {
-                AddToField(words, RunField(bitA, lengthA));
+                ++runs[static_cast<std::size_t>(RunField(bitA, lengthA))][pair];
                 if (lengthB < 8) {
-                    AddToField(words, RunField(bitB, lengthB));
+                    ++runs[static_cast<std::size_t>(RunField(bitB, lengthB))][pair];
                 }
             } else if (lengthB < 8) {
-                AddToField(words, RunField(bitB, lengthA + lengthB));
+                ++runs[static_cast<std::size_t>(RunField(bitB, lengthA + lengthB))][pair];
             }
         }
     }
-    return folds;
+    return runs;
 }
 
-constexpr std::array<std::array<uint64_t, 4>, 256> kByteFold = MakeByteFolds();
-constexpr std::array<std::array<uint64_t, 3>, 256> kPairFold = MakePairFolds();
+constexpr RunTable kInnerRuns = MakeInnerRuns();
+constexpr RunTable kPairRuns = MakePairRuns();
+
+// Counts of a block are at most 2500 and the table entries at most 3, so the
+// products fit 16 bits and the compiler may multiply eight at once.
+int32_t Dot(const std::array<int16_t, 256>& counts, const std::array<int16_t, 256>& per) {
+    int32_t sum = 0;
+    for (std::size_t i = 0; i < 256; ++i) {
+        sum += int32_t{counts[i]} * int32_t{per[i]};
+    }
+    return sum;
+}
 
 // Follows the runs through bytes 0x00 and 0xFF (edge code `code` after
 // `previous`): only they can make a run of 26 bits or more.
@@ -242,41 +244,41 @@ void QualityReport::FinishFipsBlock() noexcept {
     ++edgeRuns_[static_cast<std::size_t>(
         RunField(static_cast<int>(last >> 7), static_cast<int>((last >> 4) & 7) + 1))];
 
-    std::array<uint64_t, 4> byteFields{};
-    std::array<int64_t, 16> nibbles{};
+    std::array<int16_t, 256> bytes{};
+    std::array<int16_t, 256> pairs{};
     for (std::size_t v = 0; v < 256; ++v) {
-        const uint32_t n = uint32_t{blockCounts_[0][v]} + blockCounts_[1][v] + blockCounts_[2][v] +
-                           blockCounts_[3][v];
-        counts_[v] += n;
-        nibbles[v >> 4] += n;
-        nibbles[v & 15] += n;
-        for (std::size_t k = 0; k < 4; ++k) {
-            byteFields[k] += n * kByteFold[v][k];
-        }
+        bytes[v] = static_cast<int16_t>(blockCounts_[0][v] + blockCounts_[1][v] +
+                                        blockCounts_[2][v] + blockCounts_[3][v]);
+        pairs[v] = static_cast<int16_t>(pairCounts_[0][v] + pairCounts_[1][v]);
     }
-    std::array<uint64_t, 3> pairFields{};
-    for (std::size_t p = 0; p < 256; ++p) {
-        const uint32_t n = uint32_t{pairCounts_[0][p]} + pairCounts_[1][p];
-        for (std::size_t k = 0; k < 3; ++k) {
-            pairFields[k] += n * kPairFold[p][k];
+    for (std::size_t v = 0; v < 256; ++v) {
+        counts_[v] += bytes[v];
+    }
+    std::array<int64_t, 16> nibbles{};
+    for (std::size_t high = 0; high < 16; ++high) {
+        for (std::size_t low = 0; low < 16; ++low) {
+            const int64_t n = bytes[high * 16 + low];
+            nibbles[high] += n;
+            nibbles[low] += n;
         }
     }
 
     ++fipsBlocks_;
-    const int64_t ones = FieldOf(byteFields.data(), 0);
-    const bool monobit = ones > kMonobitLow && ones < kMonobitHigh;
+    int64_t ones = 0;
     int64_t squares = 0;
-    for (int64_t f : nibbles) {
+    for (std::size_t nibble = 0; nibble < 16; ++nibble) {
+        const int64_t f = nibbles[nibble];
+        ones += f * std::popcount(nibble);
         squares += f * f;
     }
+    const bool monobit = ones > kMonobitLow && ones < kMonobitHigh;
     const int64_t poker = 16 * squares - int64_t{5000} * 5000;
     const bool pokerOk = poker > kPokerLow && poker < kPokerHigh;
     bool runsOk = true;
-    for (int field = 0; field < 12; ++field) {
-        const int64_t runs = FieldOf(byteFields.data(), 1 + field) +
-                             FieldOf(pairFields.data(), field) +
-                             edgeRuns_[static_cast<std::size_t>(field)];
-        const auto& bounds = kRunBounds[static_cast<std::size_t>(field % 6 + 1)];
+    for (std::size_t field = 0; field < 12; ++field) {
+        const int32_t runs =
+            Dot(bytes, kInnerRuns[field]) + Dot(pairs, kPairRuns[field]) + edgeRuns_[field];
+        const auto& bounds = kRunBounds[field % 6 + 1];
         runsOk = runsOk && runs >= bounds[0] && runs <= bounds[1];
     }
     const bool longRunOk = longestRun_ < kLongRun;
