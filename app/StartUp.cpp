@@ -4,9 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "app/InstallationChoice.h"
 #include "host/FileVersionInfo.h"
+#include "host/InstallationSearch.h"
 #include "host/VelIniFile.h"
 #include "host/WindowsInfo.h"
 #include "platform/File.h"
@@ -82,12 +86,33 @@ int32_t StartUpRun::Run() {
     settings.environment = options_.environment;
     settings.programFolder = options_.programFolder;
     settings.systemLocaleFiles = options_.systemLocaleFiles;
-    C_WINDOWS_INFO info(std::move(settings));
+    C_WINDOWS_INFO info(settings);
 
     // The catalogue first, so that every later refusal speaks the user's language.
     p_.catalogue.Prepare(info.UserInterfaceLanguage());
     p_.catalogue.Fill();
     p_.catalogue.Complete();
+
+    // An installed Keymill does not sit beside vel.exe; the host rules below
+    // then apply to the Tessarin found in a Wine prefix. None found: the rules
+    // run on the program's own folder and say what is missing.
+    if (options_.searchWinePrefixes &&
+        !FileExists(info.ProgramFolder() / startup::kHostExecutable)) {
+        const std::vector<fs::path> found = FindTessarinInWinePrefixes(options_.environment);
+        std::optional<fs::path> chosen;
+        if (found.size() == 1) {
+            chosen = found.front();
+        } else if (found.size() > 1) {
+            chosen = ChooseInstallation(dialog_, found, p_.catalogue.Language());
+            if (!chosen) {
+                return startup::kNoInstallationChosen;
+            }
+        }
+        if (chosen) {
+            settings.programFolder = *chosen;
+            info = C_WINDOWS_INFO(settings);
+        }
+    }
 
     p_.padBuffer.Release();
     p_.fileBuffer.Release();

@@ -33,6 +33,11 @@ struct StartUpOptions {
     // Where Keymill "is installed" (beside vel.exe); empty: the folder of the
     // running executable.
     std::filesystem::path programFolder;
+    // When no vel.exe lies in the program folder, look for Tessarin in the
+    // user's Wine prefixes and work for the installation found there as if
+    // Keymill sat beside it (several: the user chooses). The desktop program
+    // does this unless it was given a folder; tests and scripts name theirs.
+    bool searchWinePrefixes = false;
     // Environment the standard folders and the UI language come from; empty:
     // the process environment.
     EnvironmentLookup environment;
@@ -71,6 +76,9 @@ inline constexpr int32_t kMsgFileNotFound = 74;
 inline constexpr int32_t kMsgCantLoad = 76;
 // StartUp's result when the engine or an object could not be created.
 inline constexpr int32_t kInitializationFailed = -1;
+// StartUp's result when Tessarin was found in several places and the user
+// chose none of them (no further box is shown).
+inline constexpr int32_t kNoInstallationChosen = -2;
 }  // namespace startup
 
 // Checks the version record of the host executable. 0 when compatible, with
@@ -95,7 +103,8 @@ inline constexpr int32_t kInitializationFailed = -1;
 // Runs the start-up steps after the single-instance check, filling `program`.
 // 0 when the wizard may run; otherwise one message box has been shown and the
 // result names it: the message index of its main text (see startup::) or
-// kInitializationFailed. Whatever the result, ExitSteps must follow.
+// kInitializationFailed; or the user declined every installation found
+// (kNoInstallationChosen). Whatever the result, ExitSteps must follow.
 [[nodiscard]] int32_t StartUp(Program& program, Dialog& dialog, const StartUpOptions& options);
 
 // The engine wipes its working memory, the generation buffers are wiped and

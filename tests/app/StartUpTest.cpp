@@ -1,17 +1,18 @@
-#include "app/StartUp.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/InstallationChoice.h"
+#include "app/StartUp.h"
 #include "platform/File.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/ScriptedDialog.h"
@@ -477,6 +478,171 @@ TEST_F(WinePrefixStartUpTest, Edition1InProgramFilesIsRefused) {
               "Keymill works in the present version 2.3.x only when Tessarin was not installed in "
               "Windows-program-folder.");
     EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+}
+
+// An installed Keymill (its folder holds no vel.exe) and the Tessarin
+// installations of the user's Wine prefixes: what start-up works for.
+TEST_F(StartUpTest, InstalledKeymillFindsTessarinInTheWinePrefixes) {
+    struct Installed {
+        std::string prefix;  // relative to the test folder
+        std::string programFiles;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Installed> installed;
+        bool winePrefixSet;           // WINEPREFIX names "games"
+        std::deque<int32_t> answers;  // to the questions, in order
+        int32_t result;
+        std::string programFolder;  // relative to the test folder; "bin/": Keymill's own
+        std::size_t questions;
+    };
+    const std::string x86 = "Program Files (x86)";
+    const std::string plain = "Program Files";
+    const Case cases[] = {
+        {"none: the message to copy Keymill", {}, true, {}, 56, "bin/", 0},
+        {"~/.wine only",
+         {{"home/.wine", x86}},
+         false,
+         {},
+         0,
+         "home/.wine/drive_c/Program Files (x86)/Tessarin/",
+         0},
+        {"$WINEPREFIX only",
+         {{"games", plain}},
+         true,
+         {},
+         0,
+         "games/drive_c/Program Files/Tessarin/",
+         0},
+        {"both prefixes, the first taken",
+         {{"home/.wine", x86}, {"games", x86}},
+         true,
+         {IDYES},
+         0,
+         "games/drive_c/Program Files (x86)/Tessarin/",
+         1},
+        {"both prefixes, the second taken",
+         {{"home/.wine", x86}, {"games", x86}},
+         true,
+         {IDNO, IDYES},
+         0,
+         "home/.wine/drive_c/Program Files (x86)/Tessarin/",
+         2},
+        {"both prefixes, cancelled",
+         {{"home/.wine", x86}, {"games", x86}},
+         true,
+         {IDCANCEL},
+         startup::kNoInstallationChosen,
+         "",
+         1},
+        {"32- and 64-bit folders, both declined",
+         {{"home/.wine", x86}, {"home/.wine", plain}},
+         false,
+         {IDNO, IDNO},
+         startup::kNoInstallationChosen,
+         "",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path bin = dir.path() / "bin";
+        fs::create_directories(bin);
+        for (const Installed& i : c.installed) {
+            tools::WineSandboxPlaces places;
+            std::string error;
+            ASSERT_EQ(tools::MakeWineSandbox(tools::SandboxSpec{}, dir.path() / i.prefix, "ada",
+                                             i.programFiles, places, error),
+                      0)
+                << error;
+        }
+        Environment env{
+            {"HOME", (dir.path() / "home").string()}, {"USER", "ada"}, {"LANG", "en_US.UTF-8"}};
+        if (c.winePrefixSet) {
+            env["WINEPREFIX"] = (dir.path() / "games").string();
+        }
+        Program program;
+        test::ScriptedDialog dialog;
+        dialog.boxAnswers = c.answers;
+        StartUpOptions options;
+        options.programFolder = bin;
+        options.searchWinePrefixes = true;
+        options.environment = LookupIn(env);
+        options.forbidCoreDumps = false;
+        EXPECT_EQ(StartUp(program, dialog, options), c.result);
+
+        std::size_t questions = 0;
+        for (const auto& box : dialog.boxes) {
+            if (box.flags == (MB_YESNOCANCEL | MB_ICONQUESTION)) {
+                ++questions;
+                EXPECT_EQ(box.caption, "Keymill");
+            }
+        }
+        EXPECT_EQ(questions, c.questions);
+        if (c.result == 56) {
+            ASSERT_EQ(dialog.boxes.size(), 1u);
+            EXPECT_EQ(dialog.boxes[0].text,
+                      "Please copy Keymill into the Tessarin program folder!");
+        }
+        if (!c.programFolder.empty()) {
+            EXPECT_EQ(program.host.programFolder, Text(dir.path() / c.programFolder));
+        }
+        if (c.result == 0) {
+            // The host rules apply to the folder found: data in the prefix's
+            // roaming folder, which passed the write test.
+            const fs::path programFiles =
+                (dir.path() / c.programFolder).parent_path().parent_path();
+            const fs::path driveC = programFiles.parent_path();
+            EXPECT_EQ(program.host.programFiles, Text(programFiles) + "/");
+            EXPECT_EQ(program.host.hostFolder,
+                      Text(driveC / "users/ada/AppData/Roaming/Tessarin") + "/");
+            EXPECT_EQ(program.host.edition, 2);
+        }
+        ExitSteps(program);
+    }
+}
+
+TEST_F(StartUpTest, KeymillBesideVelExeOrGivenAFolderDoesNotSearch) {
+    // A Tessarin in ~/.wine as well; the rule for the program's own folder
+    // comes first, and a folder named on the command line is not searched past.
+    tools::WineSandboxPlaces places;
+    std::string error;
+    ASSERT_EQ(tools::MakeWineSandbox(tools::SandboxSpec{}, dir_.path() / "home" / ".wine", "ada",
+                                     "Program Files (x86)", places, error),
+              0)
+        << error;
+    env_["USER"] = "ada";
+    StartUpOptions options;
+    options.programFolder = host_;
+    options.searchWinePrefixes = true;
+    options.environment = LookupIn(env_);
+    options.forbidCoreDumps = false;
+    ASSERT_EQ(StartUp(program_, dialog_, options), 0);
+    EXPECT_EQ(program_.host.programFolder, Text(host_) + "/");
+    ExitSteps(program_);
+
+    fs::create_directories(dir_.path() / "empty");
+    options.programFolder = dir_.path() / "empty";
+    options.searchWinePrefixes = false;
+    EXPECT_EQ(StartUp(program_, dialog_, options), startup::kMsgCopyIntoHostFolder);
+    EXPECT_EQ(OnlyBox().text, "Please copy Keymill into the Tessarin program folder!");
+}
+
+TEST(InstallationChoice, QuestionListsEveryInstallationInTheUsersLanguage) {
+    const std::vector<fs::path> found = {"/home/ada/.wine/drive_c/Program Files (x86)/Tessarin/",
+                                         "/home/ada/.wine/drive_c/Program Files/Tessarin/"};
+    EXPECT_EQ(InstallationQuestion(found, 1, C_LANGUAGE::kEnglish),
+              "Tessarin is installed in more than one place:\r"
+              "\r/home/ada/.wine/drive_c/Program Files (x86)/Tessarin/"
+              "\r/home/ada/.wine/drive_c/Program Files/Tessarin/\r"
+              "\rShall Keymill work with the installation in"
+              "\r/home/ada/.wine/drive_c/Program Files/Tessarin/?");
+    EXPECT_EQ(InstallationQuestion(found, 0, C_LANGUAGE::kGerman),
+              "Tessarin ist an mehreren Orten installiert:\r"
+              "\r/home/ada/.wine/drive_c/Program Files (x86)/Tessarin/"
+              "\r/home/ada/.wine/drive_c/Program Files/Tessarin/\r"
+              "\rSoll Keymill mit der Installation in"
+              "\r/home/ada/.wine/drive_c/Program Files (x86)/Tessarin/\rarbeiten?");
 }
 
 TEST_F(StartUpTest, ExitStepsReleaseEverythingAndMayRunTwice) {
