@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
     CLI::App app{"keymill-cli: key material for Tessarin, without a window"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "keymill-cli " KEYMILL_VERSION);
     int exitCode = 0;
     keymill::cli::AddAnalyzeCommand(app, exitCode);
     keymill::cli::AddMixCommand(app, exitCode);

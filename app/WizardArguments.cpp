@@ -1,0 +1,35 @@
+#include "app/WizardArguments.h"
+
+#include <CLI/CLI.hpp>
+
+namespace keymill {
+
+WizardArguments ParseWizardArguments(int argc, const char* const* argv, bool leaveUnknown,
+                                     std::ostream& out, std::ostream& err) {
+    WizardArguments result;
+    CLI::App app{
+        "keymill: the desktop wizard that makes a new PAD for Tessarin.\n"
+        "Without --program-dir it works for the Tessarin it sits beside, else for the one\n"
+        "installed in the user's Wine prefixes ($WINEPREFIX, ~/.wine)",
+        "keymill"};
+    app.set_version_flag("--version", "keymill " KEYMILL_VERSION);
+    app.add_option("--program-dir", result.programDir,
+                   "Folder of the Tessarin installation to work for (where vel.exe lies)")
+        ->check(CLI::ExistingDirectory);
+    app.allow_extras(leaveUnknown);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        result.exitCode = app.exit(e, out, err);
+    }
+    return result;
+}
+
+StartUpOptions StartUpOptionsFor(const WizardArguments& arguments) {
+    StartUpOptions options;
+    options.programFolder = arguments.programDir;
+    options.searchWinePrefixes = arguments.programDir.empty();
+    return options;
+}
+
+}  // namespace keymill
