@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "app/KeymillMain.h"
 #include "app/Language.h"
@@ -14,6 +15,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
 #include "app/cli/Interrupt.h"
+#include "host/InstallationSearch.h"
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
@@ -87,7 +89,8 @@ public:
     int Run(std::istream& in);
 
 private:
-    [[nodiscard]] bool Validate() const;
+    [[nodiscard]] bool Validate();
+    [[nodiscard]] bool FindProgramDir();
     void BuildScript();
     bool Cancel() {
         (void)dialog_.Click(wiz::kCancel);
@@ -112,9 +115,41 @@ private:
     ConsoleDialog dialog_;
     Observed observed_;
     cCOMrecording* generator_ = nullptr;
+    fs::path programDir_;
 };
 
-bool GenerateRun::Validate() const {
+// Without --program-dir the installation is looked for where the desktop
+// program looks; a script cannot answer a question, so several installations
+// are listed for the user to name one.
+bool GenerateRun::FindProgramDir() {
+    if (!o_.programDir.empty()) {
+        programDir_ = o_.programDir;
+        return true;
+    }
+    const std::vector<fs::path> found = FindTessarinInWinePrefixes(o_.environment);
+    if (found.size() == 1) {
+        programDir_ = found.front();
+        err_ << "Tessarin found in " << programDir_.string() << '\n';
+        return true;
+    }
+    if (found.empty()) {
+        err_ << "No Tessarin installation found in the Wine prefixes";
+        std::string separator = " ";
+        for (const fs::path& prefix : WinePrefixesOf(o_.environment)) {
+            err_ << separator << prefix.string();
+            separator = ", ";
+        }
+        err_ << "; name its folder with --program-dir.\n";
+        return false;
+    }
+    err_ << "Tessarin is installed in more than one place; name one with --program-dir:\n";
+    for (const fs::path& folder : found) {
+        err_ << "  " << folder.string() << '\n';
+    }
+    return false;
+}
+
+bool GenerateRun::Validate() {
     int sources = (o_.file.empty() ? 0 : 1) + (o_.port.empty() ? 0 : 1) + (o_.sound ? 1 : 0);
     if (sources != 1) {
         err_ << "Give exactly one source: --file, --port or --sound.\n";
@@ -128,8 +163,11 @@ bool GenerateRun::Validate() const {
         err_ << "The variant must be 1 or 2.\n";
         return false;
     }
-    if (o_.programDir.empty() || !FolderExists(o_.programDir)) {
-        err_ << "No such program folder: " << o_.programDir.string() << '\n';
+    if (!FindProgramDir()) {
+        return false;
+    }
+    if (!FolderExists(programDir_)) {
+        err_ << "No such program folder: " << programDir_.string() << '\n';
         return false;
     }
     if (ParityIndex(o_.parity) < 0) {
@@ -285,9 +323,9 @@ int GenerateRun::Run(std::istream& in) {
 
     StartUpOptions startUp;
     std::error_code ec;
-    startUp.programFolder = fs::absolute(o_.programDir, ec);
+    startUp.programFolder = fs::absolute(programDir_, ec);
     if (ec) {
-        startUp.programFolder = o_.programDir;
+        startUp.programFolder = programDir_;
     }
     startUp.environment = o_.environment;
     startUp.instanceName = o_.instanceName;
@@ -341,8 +379,8 @@ void AddGenerateCommand(CLI::App& app, int& exitCode) {
         "generate", "A new PAD for the Tessarin installation in a folder, through the whole wizard");
     auto o = std::make_shared<GenerateOptions>();
     cmd->add_option("--program-dir", o->programDir,
-                    "Folder of the Tessarin installation (where vel.exe lies)")
-        ->required();
+                    "Folder of the Tessarin installation (where vel.exe lies); without it, the "
+                    "one installed in $WINEPREFIX or ~/.wine");
     cmd->add_option("--variant", o->variant,
                     "1: renew the last 1,097,728 bytes and keep the passphrases; 2: replace the "
                     "whole PAD and install a first passphrase")

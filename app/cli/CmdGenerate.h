@@ -3,11 +3,13 @@
 // installation in DIR, through the same start-up, driver and wizard as the
 // desktop program. The flags play the user's part:
 //
-//   keymill-cli generate --program-dir DIR --variant 1|2
+//   keymill-cli generate [--program-dir DIR] --variant 1|2
 //                        (--file F [--activate] | --port P [--baud B --data-bits D
 //                         --parity none|odd|even|mark|space --stop-bits 1|1.5|2] | --sound)
 //                        [--yes] [--passphrase-stdin] [-v]
 //
+// Without --program-dir the Tessarin installed in the user's Wine prefixes is
+// used when there is exactly one; several are listed for the user to choose.
 // --yes answers the security question before an existing PAD is replaced;
 // without it the answer is No and nothing changes. Variant 2 installs a first
 // passphrase, which --passphrase-stdin reads from standard input: the first
@@ -30,7 +32,7 @@
 namespace keymill::cli {
 
 struct GenerateOptions {
-    std::filesystem::path programDir;
+    std::filesystem::path programDir;  // empty: looked for in the Wine prefixes
     int32_t variant = 0;  // 1 or 2
     std::filesystem::path file;
     bool activate = false;

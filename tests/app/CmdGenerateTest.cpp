@@ -306,6 +306,60 @@ TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
     }
 }
 
+// Without --program-dir the Tessarin of the user's Wine prefixes is used when
+// there is exactly one; otherwise the user is told what to name.
+TEST_F(GenerateTest, WithoutProgramDirTheWinePrefixesAreSearched) {
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(7, 300000));
+    const fs::path home = dir_.path() / "home";
+    const fs::path games = dir_.path() / "games";
+    GenerateOptions o = Options(1);
+    o.programDir.clear();
+    o.file = dir_ / "media.bin";
+    o.environment = [home, games](const std::string& name) -> std::optional<std::string> {
+        if (name == "HOME") {
+            return home.string();
+        }
+        if (name == "WINEPREFIX") {
+            return games.string();
+        }
+        if (name == "USER") {
+            return "ada";
+        }
+        return name == "LANG" ? std::optional<std::string>("en_US.UTF-8") : std::nullopt;
+    };
+
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_EQ(err_.str(), "No Tessarin installation found in the Wine prefixes " + games.string() +
+                              "/, " + home.string() +
+                              "/.wine/; name its folder with "
+                              "--program-dir.\n");
+
+    tools::WineSandboxPlaces places;
+    std::string error;
+    ASSERT_EQ(tools::MakeWineSandbox(tools::SandboxSpec{}, home / ".wine", "ada",
+                                     "Program Files (x86)", places, error),
+              0)
+        << error;
+    const std::vector<uint8_t> before = test::ReadBytes(places.hostFolder / "PAD");
+    ASSERT_EQ(Run(o), 0) << err_.str();
+    EXPECT_EQ(err_.str().rfind("Tessarin found in " + places.programFolder.string() + "/\n", 0), 0u)
+        << err_.str();
+    const std::vector<uint8_t> after = test::ReadBytes(places.hostFolder / "PAD");
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before);
+
+    tools::WineSandboxPlaces second;
+    ASSERT_EQ(
+        tools::MakeWineSandbox(tools::SandboxSpec{}, games, "ada", "Program Files", second, error),
+        0)
+        << error;
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_EQ(err_.str(),
+              "Tessarin is installed in more than one place; name one with --program-dir:\n  " +
+                  second.programFolder.string() + "/\n  " + places.programFolder.string() + "/\n");
+    EXPECT_EQ(test::ReadBytes(places.hostFolder / "PAD"), after);
+}
+
 TEST_F(GenerateTest, InterruptCancelsTheTransferAndInstallsNothing) {
     tools::GeneratorSimConfig config;
     config.bytesPerSecond = 100000;
