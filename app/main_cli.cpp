@@ -3,7 +3,7 @@
 #include "app/cli/Commands.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"keymill-cli: key material for Tessarin, without a window"};
+    CLI::App app{"keymill-cli: key material for Tessarin, without a window", "keymill-cli"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "keymill-cli " KEYMILL_VERSION);
     int exitCode = 0;
