@@ -8,7 +8,9 @@ deb=$1
 version=$(dpkg-deb -f "$deb" Version)
 
 echo "== lintian =="
-lintian --fail-on error --info "$deb" || { echo "lintian found errors" >&2; exit 1; }
+# Errors fail the check; warnings are shown for the record.
+lintian --allow-root --fail-on error "$deb" || { echo "lintian found errors" >&2; exit 1; }
+echo "lintian: no errors"
 
 echo "== contents =="
 listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
