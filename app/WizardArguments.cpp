@@ -1,6 +1,7 @@
 #include "app/WizardArguments.h"
 
 #include <CLI/CLI.hpp>
+#include <system_error>
 
 namespace keymill {
 
@@ -27,7 +28,14 @@ WizardArguments ParseWizardArguments(int argc, const char* const* argv, bool lea
 
 StartUpOptions StartUpOptionsFor(const WizardArguments& arguments) {
     StartUpOptions options;
-    options.programFolder = arguments.programDir;
+    // The folder is shown and logged; a relative name would mean nothing there.
+    std::error_code ec;
+    options.programFolder = arguments.programDir.empty()
+                                ? std::filesystem::path()
+                                : std::filesystem::absolute(arguments.programDir, ec);
+    if (ec) {
+        options.programFolder = arguments.programDir;
+    }
     options.searchWinePrefixes = arguments.programDir.empty();
     return options;
 }

@@ -78,6 +78,10 @@ TEST(WizardArguments, AFolderGivenIsNotSearchedPast) {
     given.programDir = "/srv/tessarin";
     EXPECT_FALSE(StartUpOptionsFor(given).searchWinePrefixes);
     EXPECT_EQ(StartUpOptionsFor(given).programFolder, "/srv/tessarin");
+    WizardArguments relative;
+    relative.programDir = "Tessarin";
+    EXPECT_EQ(StartUpOptionsFor(relative).programFolder,
+              std::filesystem::current_path() / "Tessarin");
 }
 
 }  // namespace
