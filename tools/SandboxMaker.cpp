@@ -13,6 +13,7 @@
 // installed Keymill finds it there by itself.
 
 #include <CLI/CLI.hpp>
+
 #include <iostream>
 #include <string>
 #include <system_error>
