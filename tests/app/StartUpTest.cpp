@@ -1,8 +1,11 @@
+#include "app/StartUp.h"
+
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
@@ -12,7 +15,6 @@
 #include <vector>
 
 #include "app/InstallationChoice.h"
-#include "app/StartUp.h"
 #include "platform/File.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/ScriptedDialog.h"

@@ -1,3 +1,5 @@
+#include "app/WizardArguments.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/WizardArguments.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill {

@@ -1,3 +1,5 @@
+#include "host/InstallationSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "host/InstallationSearch.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill {
