@@ -351,6 +351,7 @@ Status GenerationDriver::RunScrawlerLoop() {
 int32_t GenerationDriver::StartGeneration(int32_t& page, int32_t sizeOption, int32_t source,
                                           int32_t fileMode) {
     std::string error;
+    bool cancelled = false;
     ReleasePadBuffer();
     qualityReport_.reset();
     const int64_t padSize = state_.padSize;
@@ -376,6 +377,8 @@ int32_t GenerationDriver::StartGeneration(int32_t& page, int32_t sizeOption, int
         if (Status s = GeneratorHandshake(generator, dialog_, kSourceLine); s != err::kOk) {
             // The handshake's own verdicts have no system error text; what the
             // user can act on is that nothing came through with these settings.
+            // A cancelled handshake needs no word: the user asked for it.
+            cancelled = s == kHandshakeCancelled;
             error = s > 0 ? SystemErrorText(s) : Text(msg::kReceptionFailed);
             // Closed, so that the next try opens the port with the settings of then.
             (void)generator.Close();
@@ -403,7 +406,9 @@ int32_t GenerationDriver::StartGeneration(int32_t& page, int32_t sizeOption, int
     ReleasePadBuffer();
     page = page - 1;
     dialog_.SetWaitCursor(false);
-    Box(error, MB_ICONERROR);
+    if (!cancelled) {
+        Box(error, MB_ICONERROR);
+    }
     ShowPage(gen::kPageSummary);
     ShowSummary(sizeOption, source, fileMode);
     return -1;

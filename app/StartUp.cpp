@@ -124,6 +124,7 @@ int32_t StartUpRun::Run() {
     host.desktop = info.StandardFolder(shell_folder::kDesktop);
     host.documents = info.StandardFolder(shell_folder::kDocuments);
     host.pictures = info.StandardFolder(shell_folder::kPictures);
+    host.home = info.StandardFolder(shell_folder::kProfile);
 
     const bool inProgramFiles = FolderLiesInside(host.programFolder, host.programFiles);
     host.hostFolder = HostFolderFor(host.programFolder, host.programFiles, host.roamingAppData);

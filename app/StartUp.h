@@ -47,6 +47,9 @@ struct StartUpOptions {
     std::string instanceName = wiz::kMutexName;
     // The program's file name; the write test names its probe file after it.
     std::string programName = "keymill";
+    // Which front end runs ("keymill", "keymill-cli generate"): a second start
+    // names it when it cannot bring a window to the front.
+    std::string frontEnd = "keymill";
     bool forbidCoreDumps = kForbidCoreDumpsByDefault;
     // Called once start-up has succeeded, just before the wizard runs (a
     // front end may adjust the objects, e.g. the ports offered).

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/WizardLayout.h"
+#include "app/WizardNotices.h"
 #include "host/FileSelection.h"
 
 namespace keymill {
@@ -144,6 +145,8 @@ void Wizard::Build() {
         dialog_.AddControl(control);
     }
     dialog_.SetText(kDialogWindow, gen::kCaption);
+    dialog_.SetButtonRoles(kNext, kCancel);
+    dialog_.UseLanguage(program_.catalogue.Language() == C_LANGUAGE::kGerman ? "de" : "en");
     SetTargetPath(dialog_, kVariant1, host.hostFolder, driver_.State().targetPath);
 
     FillPortList();
@@ -265,6 +268,11 @@ void Wizard::OnCommand(ControlId id, Notification what) {
 void Wizard::OnTimer(int32_t timerId) {
     if (timerId == kGenerationTimer) {
         driver_.OnGenerationTimer();
+        // The finished page is closed with Enter, whichever button had the
+        // focus while the transfer ran.
+        if (driver_.State().page == gen::kPageFinished) {
+            dialog_.SetFocus(kNext);
+        }
     }
 }
 
@@ -300,7 +308,10 @@ void Wizard::ChooseFile(int32_t fileMode) {
     const FileSelectionTexts texts{program_.Text(12), program_.Text(13), program_.Text(14),
                                    program_.Text(15), program_.Text(16), program_.Text(35),
                                    program_.Text(37)};
-    const FileSelectionFolders folders{program_.host.pictures, program_.host.documents};
+    const HostRecord& host = program_.host;
+    const FileSelectionFolders folders{
+        host.pictures, host.documents, host.home, host.padPath,
+        OwnPadAsSourceText(program_.catalogue.Language(), host.padPath)};
     GenerationState& state = driver_.State();
     // The mode changes only with a new file: after a cancelled choice the file
     // on display keeps the mode its label names.
@@ -344,7 +355,11 @@ void Wizard::OpenSoundSettings(int32_t versionIndicator) {
 void Wizard::Back() {
     GenerationState& state = driver_.State();
     if (state.page == gen::kPageFinished) {
-        (void)dialog_.OpenFolder(program_.host.hostFolder);
+        if (dialog_.OpenFolder(program_.host.hostFolder) != err::kOk) {
+            (void)dialog_.MessageBox(
+                FolderNotOpenedText(program_.catalogue.Language(), program_.host.hostFolder),
+                gen::kCaption, MB_ICONWARNING);
+        }
         return;
     }
     // Page 4 has Back disabled while its transfer runs.

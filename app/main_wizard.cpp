@@ -32,5 +32,5 @@ int main(int argc, char** argv) {
     // Message boxes shown before the wizard carry the program's icon too.
     QApplication::setWindowIcon(dialog.Window()->windowIcon());
     const int32_t result = keymill::RunKeymill(dialog, keymill::StartUpOptionsFor(arguments));
-    return result == keymill::kStartUpRefused ? 1 : 0;
+    return result == keymill::kStartUpRefused || result == keymill::kAnotherInstanceBusy ? 1 : 0;
 }

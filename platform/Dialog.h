@@ -249,6 +249,16 @@ public:
     // The quality report of a new PAD in a small modal window; returns when the
     // user closes it. Backends without such a window ignore it.
     virtual void ShowQualityReport(const QualityReportView& report) { (void)report; }
+    // The button Enter presses (the default button) and the one Escape
+    // presses, as in every dialog. Backends without a keyboard may ignore it.
+    virtual void SetButtonRoles(ControlId defaultButton, ControlId cancelButton) {
+        (void)defaultButton;
+        (void)cancelButton;
+    }
+    // The language the program speaks ("de", "en"): the texts a backend
+    // supplies itself (standard buttons, file dialogs) follow it rather than
+    // the system's language.
+    virtual void UseLanguage(std::string_view language) { (void)language; }
     // A check the backend's event loop runs about every 250 ms while the dialog
     // is shown (the single-instance request is polled this way). Backends
     // without an event loop of their own may ignore it.

@@ -276,10 +276,15 @@ std::string cCOMrecording::ReadLine() {
         }
         if (waiting == 0) {
             auto left = timeout_ - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastInput);
-            if (left.count() <= 0) {
+            if (left.count() <= 0 || stopRequest_.load() != 0) {
                 break;
             }
-            (void)line_.WaitForInput(left);
+            if (waitHook_) {
+                (void)line_.WaitForInput(std::min(left, std::chrono::milliseconds(50)));
+                waitHook_();
+            } else {
+                (void)line_.WaitForInput(left);
+            }
             continue;
         }
         // One byte at a time: whatever follows the line feed stays queued for
@@ -335,6 +340,22 @@ std::string cCOMrecording::ReadPending() {
     return bytes;
 }
 
+void cCOMrecording::DiscardPendingInput(std::chrono::milliseconds quiet) {
+    if (!IsOpen()) {
+        return;
+    }
+    // Bounded, in case a device streams on regardless.
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until) {
+        std::string rest = ReadPending();
+        const bool any = !rest.empty();
+        Wipe(rest.data(), rest.size());
+        if (!any && !line_.WaitForInput(quiet)) {
+            return;
+        }
+    }
+}
+
 Status cCOMrecording::ClearHandshake() {
     if (!IsOpen()) {
         return err::kOk;
@@ -354,10 +375,10 @@ Status cCOMrecording::Close() {
     if (!IsOpen()) {
         return err::kOk;
     }
-    // Let the device finish what it was sending after "#rnd stop#", then drop it.
+    // Let the device finish what it was sending after "#rnd stop#", then drop
+    // it, all of it: what stays queued is read by the next handshake as replies.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    std::string rest = ReadPending();
-    Wipe(rest.data(), rest.size());
+    DiscardPendingInput();
     return line_.Close();
 }
 
@@ -389,23 +410,63 @@ void cCOMrecording::FillStopBitsList(Dialog* dialog, ControlId control) const {
     FillList(dialog, control, stopBitsTexts_, stopBitsValues_, stopBits_);
 }
 
+namespace {
+
+// The dialog keeps painting and takes Cancel while the handshake waits.
+class PumpedWaits {
+public:
+    PumpedWaits(cCOMrecording& generator, Dialog& dialog) : generator_(generator), dialog_(dialog) {
+        dialog_.Enable(kCancelButton, true);
+        generator_.SetWaitHook([this] { dialog_.Pump(); });
+    }
+    ~PumpedWaits() { generator_.SetWaitHook({}); }
+    PumpedWaits(const PumpedWaits&) = delete;
+    PumpedWaits& operator=(const PumpedWaits&) = delete;
+
+    // Waits `duration` in small steps; false when a stop was requested.
+    bool Wait(std::chrono::milliseconds duration) {
+        const auto until = Clock::now() + duration;
+        while (generator_.StopRequest() == 0) {
+            const auto now = Clock::now();
+            if (now >= until) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
+            dialog_.Pump();
+        }
+        return false;
+    }
+    [[nodiscard]] bool Cancelled() const { return generator_.StopRequest() != 0; }
+
+private:
+    cCOMrecording& generator_;
+    Dialog& dialog_;
+};
+
+}  // namespace
+
 Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId label) {
     if (Status s = generator.Open(); s != err::kOk) {
         return s;
     }
     (void)generator.SetTimeout(8000);
+    PumpedWaits waits(generator, dialog);
 
     // A stream left running by an earlier session would drown the replies.
     generator.SendLine("#rnd stop#");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    std::string flushed = generator.ReadPending();
-    Wipe(flushed.data(), flushed.size());
+    if (!waits.Wait(std::chrono::milliseconds(1000))) {
+        return kHandshakeCancelled;
+    }
+    generator.DiscardPendingInput();
 
     // Measured exactly on a monotonic clock: a silent device gives -1 every
     // time, not -1 or -2 depending on where a whole second happened to fall.
     const auto t0 = Clock::now();
     generator.SendLine("#devname#");
     std::string name = generator.ReadLine();
+    if (waits.Cancelled()) {
+        return kHandshakeCancelled;
+    }
     if (Clock::now() - t0 > std::chrono::seconds(8)) {
         return kHandshakeNoAnswer;
     }
@@ -414,6 +475,9 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     }
     generator.SendLine("#appversion#");
     std::string version = generator.ReadLine();
+    if (waits.Cancelled()) {
+        return kHandshakeCancelled;
+    }
     if (!IsOkReply(version)) {
         return kHandshakeBadVersion;
     }
@@ -424,17 +488,22 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     std::string device = Latin1ToUtf8(name) + ", " + Latin1ToUtf8(version);
     dialog.SetText(label, text.empty() ? device : text + " (" + device + ")");
 
+    // A reply that did not come because the user stopped the wait is no
+    // refusal by the device.
+    auto verdict = [&waits](const std::string& reply, Status refused) {
+        return waits.Cancelled() ? kHandshakeCancelled : IsOkReply(reply) ? err::kOk : refused;
+    };
     generator.SendLine("#rnd delay 10#");
-    if (!IsOkReply(generator.ReadLine())) {
-        return kHandshakeBadDelay;
+    if (Status s = verdict(generator.ReadLine(), kHandshakeBadDelay); s != err::kOk) {
+        return s;
     }
     generator.SendLine("#rnd bytes " + std::to_string(generator.RequestedCount()) + "#");
-    if (!IsOkReply(generator.ReadLine())) {
-        return kHandshakeBadByteCount;
+    if (Status s = verdict(generator.ReadLine(), kHandshakeBadByteCount); s != err::kOk) {
+        return s;
     }
     generator.SendLine("#rnd rnd#");
-    if (!IsOkReply(generator.ReadLine())) {
-        return kHandshakeBadRandomMode;
+    if (Status s = verdict(generator.ReadLine(), kHandshakeBadRandomMode); s != err::kOk) {
+        return s;
     }
     generator.SetTimedOut(0);
     return err::kOk;
@@ -489,6 +558,7 @@ std::string HandshakeResultText(Status result) {
         case kHandshakeBadDelay: return "the generator refused the delay setting";
         case kHandshakeBadByteCount: return "the generator refused the byte count";
         case kHandshakeBadRandomMode: return "the generator refused the random output mode";
+        case kHandshakeCancelled: return "cancelled";
         default: break;
     }
     std::string_view text = ErrorText(result);

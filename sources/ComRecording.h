@@ -114,6 +114,14 @@ public:
     bool WaitForInput(std::chrono::milliseconds limit);
     // All bytes waiting now, without waiting for more.
     [[nodiscard]] std::string ReadPending();
+    // Reads and wipes what is waiting until the line has been quiet for
+    // `quiet`: a receive queue may hold more than one read reports (a tty
+    // reports only what its line discipline holds, the rest follows as it
+    // empties), and a stale byte left behind would be taken for a reply.
+    void DiscardPendingInput(std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
+    // Called about every 50 ms while ReadLine waits (the handshake pumps the
+    // dialog with it); ReadLine stops waiting once a stop is requested.
+    void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
     // Switches off every kind of flow control of the open port.
     [[nodiscard]] Status ClearHandshake();
     // The time-out ReadLine waits for input, while the channel is open.
@@ -169,6 +177,7 @@ private:
     HealthTests health_;
     std::chrono::milliseconds timeout_{8000};
     std::vector<std::string> candidates_;
+    std::function<void()> waitHook_;
     SerialPort line_;
 
     std::vector<std::string> baudTexts_;
@@ -188,11 +197,14 @@ inline constexpr Status kHandshakeBadVersion = -3;      // "#appversion#"
 inline constexpr Status kHandshakeBadDelay = -4;        // "#rnd delay 10#"
 inline constexpr Status kHandshakeBadByteCount = -5;    // "#rnd bytes N#"
 inline constexpr Status kHandshakeBadRandomMode = -6;   // "#rnd rnd#"
+inline constexpr Status kHandshakeCancelled = -7;       // the user stopped it while it waited
 
 // Opens the link and runs the command dialogue that precedes streaming. The
 // device's name and firmware version are shown in `label`: appended in
 // parentheses to its text, or as the whole text when it was empty. The channel
-// stays open whatever the result.
+// stays open whatever the result. Its waits (up to 9 s with a silent device)
+// pump the dialog, so the window keeps painting, and Cancel is enabled: a stop
+// request ends them with kHandshakeCancelled.
 [[nodiscard]] Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId label);
 
 // Collects the stream after "#rnd go#" until all requested bytes have arrived,

@@ -5,6 +5,7 @@
 namespace keymill::cli {
 
 int ReportFailure(std::ostream& err, Status status, std::string_view what) {
+    err << kErrorPrefix;
     if (!what.empty()) {
         err << what << '\n';
     } else {
@@ -15,6 +16,22 @@ int ReportFailure(std::ostream& err, Status status, std::string_view what) {
             err << text << '\n';
         }
     }
+    return 1;
+}
+
+int ReportFileFailure(std::ostream& err, Status status, const std::filesystem::path& file) {
+    if (status == err::kFileExists) {
+        err << kErrorPrefix << file.string() << " exists; use --force\n";
+        return 1;
+    }
+    std::string_view text = ErrorText(status);
+    err << kErrorPrefix;
+    if (text.empty()) {
+        err << "Error " << status;
+    } else {
+        err << text;
+    }
+    err << ": " << file.string() << '\n';
     return 1;
 }
 

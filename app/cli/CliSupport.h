@@ -12,8 +12,19 @@
 
 namespace keymill::cli {
 
-// Prints the error text of `status` (or `what` when given) on `err`; returns exit code 1.
+// The exit code of a command line that was not understood, as everywhere.
+inline constexpr int kUsageError = 2;
+
+// Every error line keymill-cli writes starts so, as other tools' do.
+inline constexpr std::string_view kErrorPrefix = "keymill-cli: ";
+
+// Prints the error text of `status` (or `what` when given) on `err`, after the
+// prefix; returns exit code 1.
 int ReportFailure(std::ostream& err, Status status, std::string_view what = {});
+
+// The same for a failure about one file, which the line names: "File not
+// found: /x"; an existing output file reads "/x exists; use --force".
+int ReportFileFailure(std::ostream& err, Status status, const std::filesystem::path& file);
 
 // Writes `bytes` as the file `path`. Without `force` an existing file is refused
 // with 58 and stays untouched; the file appears complete or not at all.

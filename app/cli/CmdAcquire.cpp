@@ -82,21 +82,21 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     generator.SetPort(o.port);
     const auto& bauds = generator.BaudValues();
     if (std::find(bauds.begin(), bauds.end(), o.baud) == bauds.end()) {
-        err << "Unsupported baud rate " << o.baud << ".\n";
+        err << kErrorPrefix << "Unsupported baud rate " << o.baud << ".\n";
         return 1;
     }
     if (o.dataBits < 4 || o.dataBits > 8) {
-        err << "Data bits must be 4 to 8.\n";
+        err << kErrorPrefix << "Data bits must be 4 to 8.\n";
         return 1;
     }
     int32_t parity = 0;
     int32_t stopBits = 0;
     if (!ParityIndex(o.parity, parity)) {
-        err << "Parity must be none, odd, even, mark or space.\n";
+        err << kErrorPrefix << "Parity must be none, odd, even, mark or space.\n";
         return 1;
     }
     if (!StopBitsCode(o.stopBits, stopBits)) {
-        err << "Stop bits must be 1, 1.5 or 2.\n";
+        err << kErrorPrefix << "Stop bits must be 1, 1.5 or 2.\n";
         return 1;
     }
     generator.SetBaud(o.baud);
@@ -117,16 +117,16 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     Status handshake = GeneratorHandshake(generator, dialog, kSourceLabel);
     if (handshake != err::kOk) {
         if (handshake > 0) {
-            err << "Cannot use the port " << o.port << ": " << HandshakeResultText(handshake) << ".\n";
+            err << kErrorPrefix << "Cannot use the port " << o.port << ": " << HandshakeResultText(handshake) << ".\n";
         } else {
-            err << "Handshake failed: " << HandshakeResultText(handshake) << ".\n";
+            err << kErrorPrefix << "Handshake failed: " << HandshakeResultText(handshake) << ".\n";
         }
         return 1;
     }
     err << "Generator: " << dialog.GetText(kSourceLabel) << '\n';
     if (Interrupted()) {
         generator.SendLine("#rnd stop#");
-        err << "Interrupted; no file was written.\n";
+        err << kErrorPrefix << "Interrupted; no file was written.\n";
         return 1;
     }
 
@@ -157,15 +157,15 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
         return 1;
     }
     if (generator.TimedOut() != 0) {
-        err << kInterrupted << '\n';
+        err << kErrorPrefix << kInterrupted << '\n';
         return 1;
     }
     if (generator.Stopped() != 0 || generator.ReceivedCount() != generator.RequestedCount()) {
-        err << "Interrupted; no file was written.\n";
+        err << kErrorPrefix << "Interrupted; no file was written.\n";
         return 1;
     }
     if (Status s = generator.WriteResult(o.output, o.force); s != err::kOk) {
-        return ReportFailure(err, s);
+        return ReportFileFailure(err, s, o.output);
     }
     err << Grouped(o.size) << " bytes written to " << o.output.string() << '\n';
     return 0;
@@ -175,20 +175,20 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
 
 int RunAcquire(const AcquireOptions& options, std::ostream& err) {
     if (options.sound == !options.port.empty()) {
-        err << "Give either --port or --sound.\n";
-        return 1;
+        err << kErrorPrefix << "Give either --port or --sound.\n";
+        return kUsageError;
     }
     if (options.size < 1 || options.size > kMaxAcquireSize) {
-        err << "The size must be between 1 and " << kMaxAcquireSize << " bytes.\n";
+        err << kErrorPrefix << "The size must be between 1 and " << kMaxAcquireSize << " bytes.\n";
         return 1;
     }
     if (options.output.empty()) {
-        err << "No output file given.\n";
+        err << kErrorPrefix << "No output file given.\n";
         return 1;
     }
     // Refused before any work, so a script learns it at once.
     if (!options.force && FileExists(options.output)) {
-        return ReportFailure(err, err::kFileExists);
+        return ReportFileFailure(err, err::kFileExists, options.output);
     }
     if (options.sound) {
         return AcquireFromSoundCard(options.size, options.output, options.force, err);

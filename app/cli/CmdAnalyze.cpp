@@ -58,7 +58,7 @@ int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostrea
                              "The file is larger than 2147483647 bytes and cannot be analysed.");
     }
     if (status != err::kOk) {
-        return ReportFailure(err, status);
+        return ReportFileFailure(err, status, file);
     }
     if (bytes.empty()) {
         return ReportFailure(err, err::kInputPastEnd,

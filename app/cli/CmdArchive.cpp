@@ -113,8 +113,10 @@ void AddArchiveCommand(CLI::App& app, int& exitCode) {
     CLI::App* backup =
         cmd->add_subcommand("backup", "Copy FILE into DIR/<sha-256>/ and verify the copy");
     backup->footer(kOutputHelp);
-    backup->add_option("FILE", *file, "File to back up (normally the PAD file)")->required();
-    backup->add_option("--archive", *archive, "Archive folder")->required();
+    backup->add_option("FILE", *file, "File to back up (normally the PAD file)")
+        ->type_name("FILE")
+        ->required();
+    backup->add_option("--archive", *archive, "Archive folder")->type_name("DIR")->required();
     backup->callback([archive, file, &exitCode] {
         exitCode = RunArchiveBackup(*file, *archive, std::cout);
     });
@@ -122,11 +124,11 @@ void AddArchiveCommand(CLI::App& app, int& exitCode) {
     CLI::App* check = cmd->add_subcommand(
         "check", "Verify that every archived PAD matches the name of its folder");
     check->footer(kOutputHelp);
-    check->add_option("--archive", *archive, "Archive folder")->required();
+    check->add_option("--archive", *archive, "Archive folder")->type_name("DIR")->required();
     check->callback([archive, &exitCode] { exitCode = RunArchiveCheck(*archive, std::cout); });
 
     CLI::App* log = cmd->add_subcommand("log", "Print the archive log as UTF-8 text");
-    log->add_option("--archive", *archive, "Archive folder")->required();
+    log->add_option("--archive", *archive, "Archive folder")->type_name("DIR")->required();
     log->callback([archive, &exitCode] {
         exitCode = RunArchiveLog(*archive, std::cout, std::cerr);
     });

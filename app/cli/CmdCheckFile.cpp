@@ -32,7 +32,7 @@ bool AnalysisRan(Status status) {
 int RunCheckFile(const std::filesystem::path& file, int64_t size, std::ostream& out,
                  std::ostream& err) {
     if (size < 1 || size > kMaxPadSize) {
-        err << "The size must be between 1 and " << kMaxPadSize << " bytes.\n";
+        err << kErrorPrefix << "The size must be between 1 and " << kMaxPadSize << " bytes.\n";
         return 1;
     }
     SecureBuffer pad;

@@ -65,7 +65,7 @@ int RunCheckValue(const std::filesystem::path& pad, std::istream& in, std::ostre
     Status refused = err::kOk;
     if (RunPhraseCheck(engine, passphrase, {}, 0, value, 1, &refused) != 1) {
         if (refused != err::kOk) {
-            err << EnglishText(refused) << '\n';
+            err << kErrorPrefix << EnglishText(refused) << '\n';
             return 1;
         }
         return ReportFailure(err, err::kInternal);

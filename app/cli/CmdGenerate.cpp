@@ -9,13 +9,16 @@
 #include <system_error>
 #include <vector>
 
+#include "app/InstanceHolder.h"
 #include "app/KeymillMain.h"
+#include "app/cli/CliSupport.h"
 #include "app/Language.h"
 #include "app/WizardLayout.h"
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
 #include "app/cli/Interrupt.h"
 #include "host/InstallationSearch.h"
+#include "app/cli/TerminalPrompts.h"
 #include "platform/File.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
@@ -31,34 +34,6 @@ constexpr int32_t kMenuPrepare = 3001;
 constexpr int32_t kMenuActivate = 3002;
 constexpr int kMsgSecurityQuestion = 40;
 constexpr int kMsgReceptionInterrupted = 53;
-
-// One line of standard input without its line end, into wiped memory. False
-// at the end of the input before any character, or for an over-long line.
-bool ReadSecretLine(std::istream& in, SecureBuffer& line, bool& tooLong) {
-    tooLong = false;
-    if (line.Resize(kMaxPassphraseLine) != err::kOk) {
-        return false;
-    }
-    std::size_t n = 0;
-    bool any = false;
-    char c = 0;
-    while (in.get(c)) {
-        any = true;
-        if (c == '\n') {
-            break;
-        }
-        if (n == kMaxPassphraseLine) {
-            tooLong = true;
-            continue;
-        }
-        line[n++] = static_cast<uint8_t>(c);
-    }
-    if (n > 0 && line[n - 1] == '\r') {
-        --n;
-    }
-    (void)line.Resize(n);
-    return any && !tooLong;
-}
 
 std::string_view View(const SecureBuffer& buffer) {
     return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
@@ -97,7 +72,7 @@ private:
         return false;
     }
     bool Failed(const std::string& why) {
-        err_ << why << '\n';
+        err_ << kErrorPrefix << why << '\n';
         observed_.stepFailed = true;
         return Cancel();
     }
@@ -107,6 +82,8 @@ private:
                !dialog_.IsVisible(wiz::kFinalMessage) && !OnSourcePage();
     }
     [[nodiscard]] bool OnFinishedPage() const { return dialog_.IsVisible(wiz::kFinalMessage); }
+    // Asks a person at the terminal for the first passphrase, twice, unseen.
+    bool AskPassphrase(std::istream& in);
     bool ChooseText(ControlId list, const std::string& text, const std::string& what);
     bool ChooseSource();
 
@@ -152,34 +129,34 @@ bool GenerateRun::FindProgramDir() {
 bool GenerateRun::Validate() {
     int sources = (o_.file.empty() ? 0 : 1) + (o_.port.empty() ? 0 : 1) + (o_.sound ? 1 : 0);
     if (sources != 1) {
-        err_ << "Give exactly one source: --file, --port or --sound.\n";
+        err_ << kErrorPrefix << "Give exactly one source: --file, --port or --sound.\n";
         return false;
     }
     if (o_.activate && o_.file.empty()) {
-        err_ << "--activate applies to --file only.\n";
+        err_ << kErrorPrefix << "--activate applies to --file only.\n";
         return false;
     }
     if (o_.variant != 1 && o_.variant != 2) {
-        err_ << "The variant must be 1 or 2.\n";
+        err_ << kErrorPrefix << "The variant must be 1 or 2.\n";
         return false;
     }
     if (!FindProgramDir()) {
         return false;
     }
     if (!FolderExists(programDir_)) {
-        err_ << "No such program folder: " << programDir_.string() << '\n';
+        err_ << kErrorPrefix << "No such program folder: " << programDir_.string() << '\n';
         return false;
     }
     if (ParityIndex(o_.parity) < 0) {
-        err_ << "Parity must be none, odd, even, mark or space.\n";
+        err_ << kErrorPrefix << "Parity must be none, odd, even, mark or space.\n";
         return false;
     }
     if (o_.stopBits != "1" && o_.stopBits != "1.5" && o_.stopBits != "2") {
-        err_ << "Stop bits must be 1, 1.5 or 2.\n";
+        err_ << kErrorPrefix << "Stop bits must be 1, 1.5 or 2.\n";
         return false;
     }
-    if (o_.variant == 2 && !o_.passphraseStdin) {
-        err_ << "Variant 2 installs a first passphrase: give --passphrase-stdin and write it to "
+    if (o_.variant == 2 && !o_.passphraseStdin && !o_.terminal) {
+        err_ << kErrorPrefix << "Variant 2 installs a first passphrase: give --passphrase-stdin and write it to "
                 "standard input.\n";
         return false;
     }
@@ -270,22 +247,47 @@ void GenerateRun::BuildScript() {
     });
 }
 
+bool GenerateRun::AskPassphrase(std::istream& in) {
+    SecureBuffer entry;
+    SecureBuffer confirmation;
+    bool tooLong = false;
+    if (!PromptSecretLine(in, err_, "New passphrase: ", entry, tooLong, kMaxPassphraseLine) ||
+        entry.empty()) {
+        err_ << kErrorPrefix
+             << (tooLong ? "The passphrase is too long.\n" : "No passphrase was given.\n");
+        return false;
+    }
+    if (!PromptSecretLine(in, err_, "Repeat the passphrase: ", confirmation, tooLong,
+                          kMaxPassphraseLine)) {
+        err_ << kErrorPrefix
+             << (tooLong ? "The passphrase is too long.\n" : "The passphrase was not repeated.\n");
+        return false;
+    }
+    dialog_.SetPassphraseAnswer(View(entry), View(confirmation));
+    return true;
+}
+
 int GenerateRun::Run(std::istream& in) {
     if (!Validate()) {
-        return 1;
+        return kUsageError;
     }
-    if (o_.passphraseStdin) {
+    if (o_.terminal && o_.variant == 2) {
+        if (!AskPassphrase(in)) {
+            return 1;
+        }
+    } else if (o_.passphraseStdin) {
         SecureBuffer entry;
         SecureBuffer confirmation;
         bool tooLong = false;
-        if (!ReadSecretLine(in, entry, tooLong) || entry.empty()) {
-            err_ << (tooLong ? "The passphrase line is too long.\n"
+        if (!ReadSecretLine(in, entry, tooLong, kMaxPassphraseLine) || entry.empty()) {
+            err_ << kErrorPrefix << (tooLong ? "The passphrase line is too long.\n"
                              : "No passphrase on standard input.\n");
             return 1;
         }
-        bool second = ReadSecretLine(in, confirmation, tooLong) && !confirmation.empty();
+        bool second =
+            ReadSecretLine(in, confirmation, tooLong, kMaxPassphraseLine) && !confirmation.empty();
         if (tooLong) {
-            err_ << "The confirmation line is too long.\n";
+            err_ << kErrorPrefix << "The confirmation line is too long.\n";
             return 1;
         }
         dialog_.SetPassphraseAnswer(View(entry), second ? View(confirmation) : View(entry));
@@ -297,11 +299,14 @@ int GenerateRun::Run(std::istream& in) {
     const std::string questionDe = words.Text(kMsgSecurityQuestion);
     words.SetLanguage(C_LANGUAGE::kEnglish);
     const std::string questionEn = words.Text(kMsgSecurityQuestion);
-    dialog_.boxAnswer = [this, questionDe, questionEn](std::string_view, std::string_view caption,
-                                                        uint32_t flags) -> int32_t {
+    dialog_.boxAnswer = [this, questionDe, questionEn, &in](std::string_view,
+                                                             std::string_view caption,
+                                                             uint32_t flags) -> int32_t {
         if ((flags & MB_TYPEMASK) == MB_YESNO && (caption == questionDe || caption == questionEn)) {
-            observed_.securityDeclined = !o_.yes;
-            return o_.yes ? IDYES : IDNO;
+            // A person at the terminal answers it; a script answers with --yes.
+            const bool yes = o_.yes || (o_.terminal && AskYesNo(in, err_, "Replace the PAD?"));
+            observed_.securityDeclined = !yes;
+            return yes ? IDYES : IDNO;
         }
         return 0;
     };
@@ -329,6 +334,7 @@ int GenerateRun::Run(std::istream& in) {
     }
     startUp.environment = o_.environment;
     startUp.instanceName = o_.instanceName;
+    startUp.frontEnd = std::string(kGenerateFrontEnd);
     startUp.forbidCoreDumps = o_.forbidCoreDumps;
     startUp.prepared = [this](Program& program) {
         generator_ = program.generator.get();
@@ -344,8 +350,13 @@ int GenerateRun::Run(std::istream& in) {
     generator_ = nullptr;
 
     if (result == kAnotherInstance) {
-        err_ << "Keymill is already running for this user; it was asked to show its window.\n";
+        err_ << kErrorPrefix
+             << "The Keymill wizard is already running for this user; it was asked to show its "
+                "window.\n";
         return 1;
+    }
+    if (result == kAnotherInstanceBusy) {
+        return 1;  // the message said who is running
     }
     if (result == 1303) {
         err_ << ConsoleText(dialog_.GetText(wiz::kFinalMessage)) << '\n'
@@ -357,12 +368,15 @@ int GenerateRun::Run(std::istream& in) {
         return 1;
     }
     if (observed_.securityDeclined) {
-        err_ << "The current PAD was kept; --yes answers the security question with Yes.\n";
+        err_ << kErrorPrefix
+             << (o_.terminal ? "The current PAD was kept.\n"
+                             : "The current PAD was kept; --yes answers the security question "
+                               "with Yes.\n");
     } else if (observed_.timedOut) {
         words.SetLanguage(C_LANGUAGE::kEnglish);
-        err_ << words.Text(kMsgReceptionInterrupted) << '\n';
+        err_ << kErrorPrefix << words.Text(kMsgReceptionInterrupted) << '\n';
     } else if (Interrupted()) {
-        err_ << "Interrupted; nothing was installed.\n";
+        err_ << kErrorPrefix << "Interrupted; nothing was installed.\n";
     }
     return 1;
 }
@@ -412,9 +426,13 @@ void AddGenerateCommand(CLI::App& app, int& exitCode) {
     cmd->add_flag("--yes", o->yes, "Answer the security question before replacing the PAD with Yes");
     cmd->add_flag("--passphrase-stdin", o->passphraseStdin,
                   "Read the first passphrase (Variant 2) from standard input: one line, or two "
-                  "lines (entry and confirmation)");
+                  "lines (entry and confirmation); on a terminal it is asked for, unseen, "
+                  "with or without this flag");
     cmd->add_flag("-v,--verbose", o->verbose, "Show every text the wizard shows");
-    cmd->callback([o, &exitCode] { exitCode = RunGenerate(*o, std::cin, std::cerr); });
+    cmd->callback([o, &exitCode] {
+        o->terminal = IsTerminal(StandardStream::kInput);
+        exitCode = RunGenerate(*o, std::cin, std::cerr);
+    });
 }
 
 }  // namespace keymill::cli

@@ -45,6 +45,10 @@ struct GenerateOptions {
     bool yes = false;
     bool passphraseStdin = false;
     bool verbose = false;
+    // Standard input is a person at a terminal: the passphrase (Variant 2) is
+    // asked for without echo, and without --yes the security question is
+    // asked as a y/N question. Piped input is read as lines, silently.
+    bool terminal = false;
     // What start-up sees besides the program folder (tests give their own
     // environment and instance name).
     EnvironmentLookup environment;

@@ -23,7 +23,7 @@ int RunMix(const std::filesystem::path& input, const std::filesystem::path& outp
                              "The file is larger than 2147483647 bytes and cannot be mixed.");
     }
     if (status != err::kOk) {
-        return ReportFailure(err, status);
+        return ReportFileFailure(err, status, input);
     }
     cVelHash hash;
     status = hash.MixingPad(bytes.span());
@@ -32,7 +32,7 @@ int RunMix(const std::filesystem::path& input, const std::filesystem::path& outp
     }
     bytes.Release();
     if (status != err::kOk) {
-        return ReportFailure(err, status);
+        return ReportFileFailure(err, status, output);
     }
     return 0;
 }

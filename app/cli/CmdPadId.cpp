@@ -32,14 +32,14 @@ int LoadPadForCommand(C_VEL_SC_ENGINE& engine, const std::filesystem::path& pad,
         case C_VEL_SC_ENGINE::kLoaded:
             return 0;
         case C_VEL_SC_ENGINE::kNoSuchFile:
-            err << ErrorText(err::kFileNotFound) << ": " << pad.string() << '\n';
+            err << kErrorPrefix << ErrorText(err::kFileNotFound) << ": " << pad.string() << '\n';
             return 1;
         case C_VEL_SC_ENGINE::kTooShort:
-            err << "Can't load file. The file is shorter than " << C_VEL_SC_ENGINE::kPadSize
+            err << kErrorPrefix << "Can't load file. The file is shorter than " << C_VEL_SC_ENGINE::kPadSize
                 << " bytes: " << pad.string() << '\n';
             return 1;
         default:
-            err << "Can't load file. The file cannot be opened or read: " << pad.string() << '\n';
+            err << kErrorPrefix << "Can't load file. The file cannot be opened or read: " << pad.string() << '\n';
             return 1;
     }
 }

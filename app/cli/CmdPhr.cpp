@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/cli/CliSupport.h"
 #include "app/cli/CmdPadId.h"
 #include "app/cli/Commands.h"
 #include "host/VelPhrFile.h"
@@ -32,10 +33,10 @@ int RunPhr(const std::filesystem::path& file, std::ostream& out, std::ostream& e
         return 0;
     }
     if (s < 0) {
-        err << "The file contains incorrect entries: " << file.string() << '\n';
+        err << kErrorPrefix << "The file contains incorrect entries: " << file.string() << '\n';
     } else {
         std::string_view text = ErrorText(s);
-        err << (text.empty() ? "Error " + std::to_string(s) : std::string(text)) << ": "
+        err << kErrorPrefix << (text.empty() ? "Error " + std::to_string(s) : std::string(text)) << ": "
             << file.string() << '\n';
     }
     return 1;

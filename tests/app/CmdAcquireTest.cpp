@@ -58,7 +58,7 @@ TEST(CmdAcquireTest, RefusalsLeaveNoFile) {
         const char* message;
     };
     const Case cases[] = {
-        {"existing output", [&](AcquireOptions& o) { o.output = dir / "taken.bin"; }, "File already exists"},
+        {"existing output", [&](AcquireOptions& o) { o.output = dir / "taken.bin"; }, "taken.bin exists; use --force"},
         {"no port", [](AcquireOptions& o) { o.port.clear(); }, "Give either --port or --sound"},
         {"both sources", [](AcquireOptions& o) { o.sound = true; }, "Give either --port or --sound"},
         {"size 0", [](AcquireOptions& o) { o.size = 0; }, "The size must be between 1 and"},
@@ -76,8 +76,11 @@ TEST(CmdAcquireTest, RefusalsLeaveNoFile) {
         AcquireOptions o = Options(unused.SlavePath(), 100, dir / "new.bin");
         c.change(o);
         std::ostringstream err;
-        EXPECT_EQ(RunAcquire(o, err), 1);
+        // Naming no source, or two, is a usage error.
+        const bool usage = std::string(c.name) == "no port" || std::string(c.name) == "both sources";
+        EXPECT_EQ(RunAcquire(o, err), usage ? 2 : 1);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().rfind("keymill-cli: ", 0), 0u) << err.str();
         EXPECT_EQ(test::ListNames(dir.path()), std::vector<std::string>{"taken.bin"});
     }
     EXPECT_EQ(test::ReadBytes(dir / "taken.bin").size(), 3u);

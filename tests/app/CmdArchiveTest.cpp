@@ -98,7 +98,7 @@ TEST(CmdArchive, MissingLogIsReported) {
     std::ostringstream err;
     EXPECT_EQ(RunArchiveLog(dir / "archive", out, err), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), (dir / "archive.log").string() + ": File not found\n");
+    EXPECT_EQ(err.str(), "keymill-cli: " + (dir / "archive.log").string() + ": File not found\n");
 }
 
 }  // namespace

@@ -50,13 +50,13 @@ TEST_F(CmdCheckValue, RefusedPassphrases) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              "The passphrase contains characters in Unicode format.\n\n"
+              "keymill-cli: The passphrase contains characters in Unicode format.\n\n"
               "This is not supported in this program version.\n");
     for (const char* input : {"", "\n", "\r\n"}) {
         r = Run(input);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "The passphrase must be at least 1 characters long!\n");
+        EXPECT_EQ(r.err, "keymill-cli: The passphrase must be at least 1 characters long!\n");
     }
 }
 
@@ -65,7 +65,7 @@ TEST_F(CmdCheckValue, PadThatDoesNotLoad) {
     const Result r = Run("abc\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "File not found: " + (dir_ / "PAD").string() + "\n");
+    EXPECT_EQ(r.err, "keymill-cli: File not found: " + (dir_ / "PAD").string() + "\n");
 }
 
 }  // namespace

@@ -11,12 +11,15 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "app/InstanceHolder.h"
 #include "host/PassphraseInstall.h"
 #include "keymaterial/BufferSha256.h"
 #include "keymaterial/VelScEngine.h"
+#include "platform/SingleInstance.h"
 #include "sources/WavFile.h"
 #include "tests/sources/AlsaTestHome.h"
 #include "tests/support/HostFixtures.h"
@@ -295,12 +298,16 @@ TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
         {"no host program", [&](GenerateOptions&) { fs::remove(host_ / "vel.exe"); }, "",
          "Please copy Keymill into the Tessarin program folder!"},
     };
+    // A command line that cannot work is a usage error, as everywhere.
+    const std::set<std::string> usageErrors = {"variant 2 without a passphrase", "two sources",
+                                               "no such program folder"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GenerateOptions o = Options(1);
         o.file = dir_ / "media.bin";
         c.change(o);
-        EXPECT_EQ(Run(o, c.input), 1);
+        EXPECT_EQ(Run(o, c.input), usageErrors.count(c.name) != 0 ? 2 : 1);
+        EXPECT_EQ(err_.str().find("keymill-cli: "), 0u) << err_.str();
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
         ExpectUnchanged();
     }
@@ -358,6 +365,54 @@ TEST_F(GenerateTest, WithoutProgramDirTheWinePrefixesAreSearched) {
               "Tessarin is installed in more than one place; name one with --program-dir:\n  " +
                   second.programFolder.string() + "/\n  " + places.programFolder.string() + "/\n");
     EXPECT_EQ(test::ReadBytes(places.hostFolder / "PAD"), after);
+}
+
+// Another generate for any installation holds the lock: the second one says
+// so on standard error, naming it and its folder, and changes nothing.
+TEST_F(GenerateTest, ASecondGenerateNamesTheRunningOne) {
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(8, 300000));
+    GenerateOptions o = Options(1);
+    o.file = dir_ / "media.bin";
+    SingleInstance running;
+    ASSERT_TRUE(running.Acquire(o.instanceName,
+                                InstanceHolderRecord(kGenerateFrontEnd, "/srv/Other/")));
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_NE(err_.str().find("keymill-cli generate is making a new PAD for the installation in "
+                              "/srv/Other/."),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(err_.str().find("show its window"), std::string::npos) << err_.str();
+    ExpectUnchanged();
+}
+
+// A person at a terminal is asked: the passphrase twice (unseen), and the
+// security question as y/N with No as the default.
+TEST_F(GenerateTest, OnATerminalThePassphraseAndTheQuestionAreAsked) {
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(7, 300000));
+    GenerateOptions o = Options(2);
+    o.file = dir_ / "media.bin";
+    o.terminal = true;
+    o.passphraseStdin = false;
+    o.yes = false;
+
+    // An empty answer is No: nothing changes.
+    EXPECT_EQ(Run(o, kPassphrase + "\n" + kPassphrase + "\n\n"), 1);
+    const std::string asked = err_.str();
+    const std::size_t entry = asked.find("New passphrase: \n");
+    const std::size_t again = asked.find("Repeat the passphrase: \n");
+    const std::size_t question = asked.find("Replace the PAD? [y/N] ");
+    EXPECT_NE(entry, std::string::npos) << asked;
+    EXPECT_LT(entry, again);
+    EXPECT_LT(again, question);
+    EXPECT_EQ(asked.find(kPassphrase), std::string::npos) << "the passphrase is never shown";
+    EXPECT_NE(asked.find("keymill-cli: The current PAD was kept.\n"), std::string::npos) << asked;
+    ExpectUnchanged();
+
+    // --passphrase-stdin on a terminal asks the same way; "y" replaces the PAD.
+    o.passphraseStdin = true;
+    ASSERT_EQ(Run(o, kPassphrase + "\n" + kPassphrase + "\ny\n"), 0) << err_.str();
+    EXPECT_NE(err_.str().find("Repeat the passphrase: "), std::string::npos);
+    ExpectInstalled(2);
 }
 
 TEST_F(GenerateTest, InterruptCancelsTheTransferAndInstallsNothing) {

@@ -68,7 +68,7 @@ TEST(CmdMix, ExistingOutputNeedsForce) {
 
     std::ostringstream err;
     EXPECT_EQ(RunMix(in, out, false, err), 1);
-    EXPECT_EQ(err.str(), "File already exists\n");
+    EXPECT_EQ(err.str(), "keymill-cli: " + out + " exists; use --force\n");
     EXPECT_EQ(ReadBytes(dir / "out"), old);
 
     EXPECT_EQ(RunCommandLine({"mix", in, "-o", out}), 1);
@@ -101,11 +101,14 @@ TEST(CmdMix, FailuresLeaveNoOutput) {
         std::string message;
     };
     const Case cases[] = {
-        {dir / "missing", dir / "out", "File not found\n"},
+        {dir / "missing", dir / "out",
+         "keymill-cli: File not found: " + (dir / "missing").string() + "\n"},
         {dir / "huge", dir / "out",
-         "The file is larger than 2147483647 bytes and cannot be mixed.\n"},
-        {dir / "in", dir / "no" / "such" / "out", "File not found\n"},
-        {dir / "in", dir / "in" / "out", "Path not found\n"},
+         "keymill-cli: The file is larger than 2147483647 bytes and cannot be mixed.\n"},
+        {dir / "in", dir / "no" / "such" / "out",
+         "keymill-cli: File not found: " + (dir / "no" / "such" / "out").string() + "\n"},
+        {dir / "in", dir / "in" / "out",
+         "keymill-cli: Path not found: " + (dir / "in" / "out").string() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.string() + " -> " + c.output.string());

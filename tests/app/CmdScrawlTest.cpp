@@ -64,7 +64,8 @@ TEST(CmdScrawl, ExistingOutputNeedsForce) {
     WriteBytes(dir / "PAD", std::vector<uint8_t>{1, 2, 3});
     std::ostringstream err;
     EXPECT_EQ(RunScrawl(dir / "in.bin", kSize, dir / "PAD", false, false, err), 1);
-    EXPECT_EQ(err.str(), "File already exists\n");
+    EXPECT_EQ(err.str().rfind("keymill-cli: ", 0), 0u);
+    EXPECT_NE(err.str().find(" exists; use --force\n"), std::string::npos);
     EXPECT_EQ(ReadBytes(dir / "PAD"), (std::vector<uint8_t>{1, 2, 3}));
 
     std::ostringstream quiet;
@@ -84,13 +85,18 @@ TEST(CmdScrawl, FailuresPrintTheErrorTextAndWriteNothing) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {dir / "missing.bin", kSize, dir / "out", "File not found\n"},
-        {dir / "empty.bin", kSize, dir / "out", "Input past end\n"},
-        {dir / "in.bin", kSize, dir / "no" / "out", "File not found\n"},
-        {dir / "in.bin", 0, dir / "out", "The size must be between 1 and 104857600 bytes.\n"},
-        {dir / "in.bin", -5, dir / "out", "The size must be between 1 and 104857600 bytes.\n"},
+        {dir / "missing.bin", kSize, dir / "out",
+         "keymill-cli: File not found: " + (dir / "missing.bin").string() + "\n"},
+        {dir / "empty.bin", kSize, dir / "out",
+         "keymill-cli: Input past end: " + (dir / "empty.bin").string() + "\n"},
+        {dir / "in.bin", kSize, dir / "no" / "out",
+         "keymill-cli: File not found: " + (dir / "no" / "out").string() + "\n"},
+        {dir / "in.bin", 0, dir / "out",
+         "keymill-cli: The size must be between 1 and 104857600 bytes.\n"},
+        {dir / "in.bin", -5, dir / "out",
+         "keymill-cli: The size must be between 1 and 104857600 bytes.\n"},
         {dir / "in.bin", 104857601, dir / "out",
-         "The size must be between 1 and 104857600 bytes.\n"},
+         "keymill-cli: The size must be between 1 and 104857600 bytes.\n"},
     };
     for (const Case& c : cases) {
         std::ostringstream err;
