@@ -408,7 +408,17 @@ std::string QtDialog::GetText(ControlId id) const {
 
 void QtDialog::Show(ControlId id, bool visible) {
     if (QWidget* w = Widget(id)) {
+        // The focus of a control that goes with its page moves to the default
+        // button, so that Enter goes on as the user expects, rather than to
+        // whatever comes next in the tab order (Cancel, say).
+        const bool hadFocus = !visible && w->hasFocus();
         w->setVisible(visible);
+        if (hadFocus) {
+            QWidget* next = Widget(defaultButton_);
+            if (next != nullptr && next->isVisible() && next->isEnabled()) {
+                next->setFocus(Qt::OtherFocusReason);
+            }
+        }
         FitLabels();
     }
 }

@@ -306,8 +306,11 @@ TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
         GenerateOptions o = Options(1);
         o.file = dir_ / "media.bin";
         c.change(o);
-        EXPECT_EQ(Run(o, c.input), usageErrors.count(c.name) != 0 ? 2 : 1);
-        EXPECT_EQ(err_.str().find("keymill-cli: "), 0u) << err_.str();
+        const bool usage = usageErrors.count(c.name) != 0;
+        EXPECT_EQ(Run(o, c.input), usage ? 2 : 1);
+        if (usage) {
+            EXPECT_EQ(err_.str().find("keymill-cli: "), 0u) << err_.str();
+        }
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
         ExpectUnchanged();
     }

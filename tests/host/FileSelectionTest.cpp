@@ -12,7 +12,6 @@ using test::ScriptedDialog;
 
 const FileSelectionTexts kTexts{"Multimedia files", "Image files", "Video files", "Audio files",
                                 "All files", "Activate random number file", "Prepare file"};
-const FileSelectionFolders kFolders{"/home/u/Pictures//", "/home/u/Documents"};
 
 TEST(FileSelection, FiltersPerFileMode) {
     const std::vector<FileFilter> multimedia = SourceFileFilters(0, kTexts);
@@ -49,11 +48,11 @@ TEST(FileSelection, ChosenFileIsShownWithItsMode) {
         std::filesystem::create_directories(root.path() / "home/u" / name);
     }
     const std::filesystem::path home = root.path() / "home/u";
-    const FileSelectionFolders kFolders{home / "Pictures//", home / "Documents", home, {}, {}};
+    const FileSelectionFolders folders{home / "Pictures//", home / "Documents", home, {}, {}};
     ScriptedDialog dialog;
     std::filesystem::path file;
     dialog.fileAnswers.emplace_back("/home/u/Pictures/cat.jpg");
-    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, kFolders, file), 1);
+    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, folders, file), 1);
     EXPECT_EQ(file, "/home/u/Pictures/cat.jpg");
     EXPECT_EQ(dialog.GetText(1205), "/home/u/Pictures/cat.jpg");
     EXPECT_EQ(dialog.GetText(1322), "Prepare file");
@@ -64,7 +63,7 @@ TEST(FileSelection, ChosenFileIsShownWithItsMode) {
     EXPECT_EQ(dialog.fileRequests[0].filters.size(), 5u);
 
     dialog.fileAnswers.emplace_back("/home/u/Documents/noise.wav");
-    EXPECT_EQ(BrowseSourceFile(dialog, 1, kTexts, kFolders, file), 1);
+    EXPECT_EQ(BrowseSourceFile(dialog, 1, kTexts, folders, file), 1);
     EXPECT_EQ(dialog.GetText(1322), "Activate random number file");
     EXPECT_EQ(dialog.fileRequests[1].startFolder, home / "Documents/");
     EXPECT_EQ(dialog.fileRequests[1].filters.size(), 2u);
@@ -72,8 +71,8 @@ TEST(FileSelection, ChosenFileIsShownWithItsMode) {
     // Cancelled, or nothing picked: the earlier choice stays.
     dialog.fileAnswers.emplace_back(std::nullopt);
     dialog.fileAnswers.emplace_back(std::filesystem::path());
-    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, kFolders, file), 0);
-    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, kFolders, file), 0);
+    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, folders, file), 0);
+    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, folders, file), 0);
     EXPECT_EQ(file, "/home/u/Documents/noise.wav");
     EXPECT_EQ(dialog.GetText(1205), "/home/u/Documents/noise.wav");
     EXPECT_EQ(dialog.GetText(1322), "Activate random number file");

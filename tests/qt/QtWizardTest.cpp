@@ -105,6 +105,9 @@ protected:
         }
         if (d.objectName() == QStringLiteral("passphrase_dialog")) {
             ++passphrasePrompts_;
+            if (passphrasePrompts_ > passphraseAnswers_) {
+                return QDialog::Rejected;
+            }
             for (const char* name : {"passphrase_entry", "passphrase_confirmation"}) {
                 auto* field = d.findChild<QLineEdit*>(QString::fromLatin1(name));
                 field->setFocus();
@@ -202,6 +205,7 @@ protected:
     std::vector<QString> fileFolders_;
     std::chrono::milliseconds boxDelay_{0};
     QString passphraseCount_;
+    int passphraseAnswers_ = 1000;  // prompts answered; later ones are cancelled
     std::vector<QUrl> opened_;
     QString passphrase_ = QStringLiteral(u"Grüße aus Köln");
     int passphrasePrompts_ = 0;
@@ -546,6 +550,7 @@ TEST_F(QtWizardTest, ThePassphraseLimitIsSeen) {
     menuChoices_ = {kMenuActivate};
     files_ = {file};
     passphrase_ = QString(70, QLatin1Char('k'));
+    passphraseAnswers_ = 1;  // asked again after the message: cancelled then
     const int32_t result = Run([&] {
         Click(kVariant2);
         Click(kNext);
