@@ -56,7 +56,7 @@ TEST(CmdRecord, ExistingOutputNeedsForce) {
     test::WriteText(dir / "old.wav", "old");
     std::ostringstream err;
     EXPECT_EQ(RunRecord(1, dir / "old.wav", false, err), 1);
-    EXPECT_NE(err.str().find("File already exists"), std::string::npos);
+    EXPECT_EQ(err.str(), "keymill-cli: " + (dir / "old.wav").string() + " exists; use --force\n");
     EXPECT_EQ(test::ReadBytes(dir / "old.wav").size(), 3u);
     EXPECT_EQ(RunRecord(1, dir / "old.wav", true, err), 0);
     EXPECT_EQ(test::ReadBytes(dir / "old.wav").size(), 44u + 44100 + 1);

@@ -563,7 +563,8 @@ TEST_F(QtWizardTest, ThePassphraseLimitIsSeen) {
     EXPECT_EQ(result, wizard::kCancelled);
     EXPECT_EQ(passphraseCount_, QStringLiteral("70 / 64"));
     ASSERT_FALSE(boxes_.empty());
-    EXPECT_EQ(boxes_.back().text, qt::ToQt(program().Text(92)));
+    EXPECT_EQ(boxes_.back().text,
+              QStringLiteral("The maximum number of 64 characters entered."));
     ExpectHostUnchanged();
 }
 
@@ -600,7 +601,7 @@ TEST_F(QtWizardTest, FileDialogStartsAtHomeAndQuestionsTheOwnPad) {
     program().host.documents.clear();
     menuChoices_ = {kMenuActivate};
     files_ = {hostFolder_ / "PAD"};
-    boxAnswers_ = {QMessageBox::No};
+    boxAnswers_ = {QMessageBox::Yes, QMessageBox::No};  // security question, own PAD
     const int32_t result = Run([&] {
         Click(kNext);
         Click(kBrowse);
@@ -610,10 +611,10 @@ TEST_F(QtWizardTest, FileDialogStartsAtHomeAndQuestionsTheOwnPad) {
     EXPECT_EQ(result, wizard::kCancelled);
     ASSERT_EQ(fileFolders_.size(), 1u);
     EXPECT_EQ(fileFolders_[0], qt::PathToQt(std::filesystem::canonical(home)));
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_TRUE(boxes_[0].text.startsWith(
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_TRUE(boxes_[1].text.startsWith(
         QStringLiteral("The chosen file is the current PAD of this installation:")));
-    EXPECT_EQ(boxes_[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(boxes_[1].defaultButton, QMessageBox::No);
 }
 
 // On a screen smaller than the window (1280 x 900 at scale factor 2 leaves
