@@ -18,9 +18,7 @@ struct InstanceHolder {
     std::string folder;    // the program folder it works for
 
     // Only the wizard has a window to bring to the front.
-    [[nodiscard]] bool HasWindow() const {
-        return frontEnd.empty() || frontEnd == kWizardFrontEnd;
-    }
+    [[nodiscard]] bool HasWindow() const { return frontEnd.empty() || frontEnd == kWizardFrontEnd; }
 };
 
 // The lock file's text: the front end and the folder, a line each.

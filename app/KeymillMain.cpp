@@ -19,8 +19,7 @@ int32_t RunKeymill(Dialog& dialog, const StartUpOptions& options) {
     SingleInstance instance;
     const std::filesystem::path folder =
         options.programFolder.empty() ? SystemFolders().ProgramFolder() : options.programFolder;
-    if (!instance.Acquire(options.instanceName,
-                          InstanceHolderRecord(options.frontEnd, folder))) {
+    if (!instance.Acquire(options.instanceName, InstanceHolderRecord(options.frontEnd, folder))) {
         // A wizard comes to the front, and that says it all; anything else
         // is named, so a second start never vanishes without a word.
         const InstanceHolder holder =
@@ -28,8 +27,7 @@ int32_t RunKeymill(Dialog& dialog, const StartUpOptions& options) {
         if (holder.HasWindow() && instance.AskFirstToShow(options.instanceName)) {
             return kAnotherInstance;
         }
-        (void)dialog.MessageBox(AlreadyRunningText(holder), startup::kCaption,
-                                MB_ICONINFORMATION);
+        (void)dialog.MessageBox(AlreadyRunningText(holder), startup::kCaption, MB_ICONINFORMATION);
         return kAnotherInstanceBusy;
     }
     dialog.SetBackgroundCheck([&instance, &dialog] {

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +95,8 @@ enum class PortPresence : int32_t { kAbsent = 0, kPresent = 1, kInUse = 2 };
 
 // The same from given places: `named` as KEYMILL_PORTS, the tty class folder
 // (/sys/class/tty) and the device folder (/dev).
-[[nodiscard]] std::vector<std::string> SerialPortCandidatesIn(
-    std::string_view named, const std::filesystem::path& sysTty, const std::filesystem::path& dev);
+[[nodiscard]] std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
+                                                              const std::filesystem::path& sysTty,
+                                                              const std::filesystem::path& dev);
 
 }  // namespace keymill

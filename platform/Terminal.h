@@ -14,7 +14,7 @@ enum class StandardStream { kInput, kOutput, kError };
 // before the program ends, so the shell is never left blind. Does nothing
 // when standard input is no terminal.
 class HiddenTerminalInput {
-public:
+  public:
     HiddenTerminalInput();
     ~HiddenTerminalInput();
     HiddenTerminalInput(const HiddenTerminalInput&) = delete;
@@ -23,7 +23,7 @@ public:
     // Whether the echo was turned off.
     [[nodiscard]] bool Active() const noexcept { return active_; }
 
-private:
+  private:
     bool active_ = false;
 };
 

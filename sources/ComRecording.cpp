@@ -414,7 +414,7 @@ namespace {
 
 // The dialog keeps painting and takes Cancel while the handshake waits.
 class PumpedWaits {
-public:
+  public:
     PumpedWaits(cCOMrecording& generator, Dialog& dialog) : generator_(generator), dialog_(dialog) {
         dialog_.Enable(kCancelButton, true);
         generator_.SetWaitHook([this] { dialog_.Pump(); });
@@ -431,14 +431,15 @@ public:
             if (now >= until) {
                 return true;
             }
-            std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
             dialog_.Pump();
         }
         return false;
     }
     [[nodiscard]] bool Cancelled() const { return generator_.StopRequest() != 0; }
 
-private:
+  private:
     cCOMrecording& generator_;
     Dialog& dialog_;
 };
@@ -558,7 +559,8 @@ std::string HandshakeResultText(Status result) {
         case kHandshakeBadDelay: return "the generator refused the delay setting";
         case kHandshakeBadByteCount: return "the generator refused the byte count";
         case kHandshakeBadRandomMode: return "the generator refused the random output mode";
-        case kHandshakeCancelled: return "cancelled";
+        case kHandshakeCancelled:
+            return "cancelled";
         default: break;
     }
     std::string_view text = ErrorText(result);

@@ -95,8 +95,7 @@ int main(int argc, char** argv) {
     // a pseudo-terminal is no serial hardware, so only a named port offers it.
     std::cout << sim.SlavePath() << '\n'
               << "Point Keymill at it:  KEYMILL_PORTS=" << sim.SlavePath() << " keymill\n"
-              << "             or:      keymill-cli generate --port " << sim.SlavePath()
-              << " ...\n"
+              << "             or:      keymill-cli generate --port " << sim.SlavePath() << " ...\n"
               << std::flush;
     sim.Serve(g_quit);
     if (!link.empty()) {

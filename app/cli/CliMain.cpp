@@ -1,7 +1,6 @@
 #include "app/cli/CliMain.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 
 #include "app/cli/CliSupport.h"
@@ -34,9 +33,8 @@ const std::string* UnknownCommand(const CLI::App& app, const std::vector<std::st
         if (arg.empty() || arg[0] == '-') {
             continue;
         }
-        const auto known = app.get_subcommands([&arg](const CLI::App* sub) {
-            return sub->check_name(arg);
-        });
+        const auto known =
+            app.get_subcommands([&arg](const CLI::App* sub) { return sub->check_name(arg); });
         return known.empty() ? &arg : nullptr;
     }
     return nullptr;
@@ -44,7 +42,8 @@ const std::string* UnknownCommand(const CLI::App& app, const std::vector<std::st
 
 void PointToHelp(const CLI::App& app, std::ostream& err) {
     const auto chosen = app.get_subcommands();
-    err << "Run 'keymill-cli " << (chosen.empty() ? std::string() : chosen.front()->get_name() + " ")
+    err << "Run 'keymill-cli "
+        << (chosen.empty() ? std::string() : chosen.front()->get_name() + " ")
         << "--help' for more information.\n";
 }
 

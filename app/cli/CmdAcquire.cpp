@@ -117,7 +117,8 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     Status handshake = GeneratorHandshake(generator, dialog, kSourceLabel);
     if (handshake != err::kOk) {
         if (handshake > 0) {
-            err << kErrorPrefix << "Cannot use the port " << o.port << ": " << HandshakeResultText(handshake) << ".\n";
+            err << kErrorPrefix << "Cannot use the port " << o.port << ": "
+                << HandshakeResultText(handshake) << ".\n";
         } else {
             err << kErrorPrefix << "Handshake failed: " << HandshakeResultText(handshake) << ".\n";
         }

@@ -1,7 +1,6 @@
 #include "app/cli/CmdGenerate.h"
 
 #include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -11,9 +10,9 @@
 
 #include "app/InstanceHolder.h"
 #include "app/KeymillMain.h"
-#include "app/cli/CliSupport.h"
 #include "app/Language.h"
 #include "app/WizardLayout.h"
+#include "app/cli/CliSupport.h"
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
 #include "app/cli/Interrupt.h"
@@ -156,7 +155,8 @@ bool GenerateRun::Validate() {
         return false;
     }
     if (o_.variant == 2 && !o_.passphraseStdin && !o_.terminal) {
-        err_ << kErrorPrefix << "Variant 2 installs a first passphrase: give --passphrase-stdin and write it to "
+        err_ << kErrorPrefix
+             << "Variant 2 installs a first passphrase: give --passphrase-stdin and write it to "
                 "standard input.\n";
         return false;
     }
@@ -280,7 +280,8 @@ int GenerateRun::Run(std::istream& in) {
         SecureBuffer confirmation;
         bool tooLong = false;
         if (!ReadSecretLine(in, entry, tooLong, kMaxPassphraseLine) || entry.empty()) {
-            err_ << kErrorPrefix << (tooLong ? "The passphrase line is too long.\n"
+            err_ << kErrorPrefix
+                 << (tooLong ? "The passphrase line is too long.\n"
                              : "No passphrase on standard input.\n");
             return 1;
         }
@@ -299,9 +300,8 @@ int GenerateRun::Run(std::istream& in) {
     const std::string questionDe = words.Text(kMsgSecurityQuestion);
     words.SetLanguage(C_LANGUAGE::kEnglish);
     const std::string questionEn = words.Text(kMsgSecurityQuestion);
-    dialog_.boxAnswer = [this, questionDe, questionEn, &in](std::string_view,
-                                                             std::string_view caption,
-                                                             uint32_t flags) -> int32_t {
+    dialog_.boxAnswer = [this, questionDe, questionEn, &in](
+                            std::string_view, std::string_view caption, uint32_t flags) -> int32_t {
         if ((flags & MB_TYPEMASK) == MB_YESNO && (caption == questionDe || caption == questionEn)) {
             // A person at the terminal answers it; a script answers with --yes.
             const bool yes = o_.yes || (o_.terminal && AskYesNo(in, err_, "Replace the PAD?"));

@@ -35,11 +35,12 @@ int LoadPadForCommand(C_VEL_SC_ENGINE& engine, const std::filesystem::path& pad,
             err << kErrorPrefix << ErrorText(err::kFileNotFound) << ": " << pad.string() << '\n';
             return 1;
         case C_VEL_SC_ENGINE::kTooShort:
-            err << kErrorPrefix << "Can't load file. The file is shorter than " << C_VEL_SC_ENGINE::kPadSize
-                << " bytes: " << pad.string() << '\n';
+            err << kErrorPrefix << "Can't load file. The file is shorter than "
+                << C_VEL_SC_ENGINE::kPadSize << " bytes: " << pad.string() << '\n';
             return 1;
         default:
-            err << kErrorPrefix << "Can't load file. The file cannot be opened or read: " << pad.string() << '\n';
+            err << kErrorPrefix
+                << "Can't load file. The file cannot be opened or read: " << pad.string() << '\n';
             return 1;
     }
 }

@@ -1,7 +1,6 @@
 #include "app/cli/CmdPhr.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -36,8 +35,8 @@ int RunPhr(const std::filesystem::path& file, std::ostream& out, std::ostream& e
         err << kErrorPrefix << "The file contains incorrect entries: " << file.string() << '\n';
     } else {
         std::string_view text = ErrorText(s);
-        err << kErrorPrefix << (text.empty() ? "Error " + std::to_string(s) : std::string(text)) << ": "
-            << file.string() << '\n';
+        err << kErrorPrefix << (text.empty() ? "Error " + std::to_string(s) : std::string(text))
+            << ": " << file.string() << '\n';
     }
     return 1;
 }

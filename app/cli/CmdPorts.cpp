@@ -1,7 +1,6 @@
 #include "app/cli/CmdPorts.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 
 #include "app/cli/CliSupport.h"

@@ -116,7 +116,8 @@ SoundRecording RecordUntilDone(cBITrecorder& recorder, const std::function<bool(
 int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, std::ostream& err,
               const std::function<bool()>& cancelled, std::ostream* progress) {
     if (seconds < 1 || seconds > kMaxRecordSeconds) {
-        err << kErrorPrefix << "The number of seconds must be between 1 and " << kMaxRecordSeconds << ".\n";
+        err << kErrorPrefix << "The number of seconds must be between 1 and " << kMaxRecordSeconds
+            << ".\n";
         return 1;
     }
     if (FolderExists(output)) {
@@ -168,8 +169,8 @@ int RunSoundAcquire(int64_t size, const std::filesystem::path& output, bool forc
                     std::ostream& err, const std::function<bool()>& cancelled,
                     std::ostream* progress) {
     if (size < 1 || size > std::numeric_limits<int32_t>::max()) {
-        err << kErrorPrefix << "The size must be between 1 and " << std::numeric_limits<int32_t>::max()
-            << " bytes.\n";
+        err << kErrorPrefix << "The size must be between 1 and "
+            << std::numeric_limits<int32_t>::max() << " bytes.\n";
         return 1;
     }
     SecureBuffer bytes;

@@ -18,7 +18,8 @@ int RunScrawl(const std::filesystem::path& input, int64_t size,
               const std::filesystem::path& output, bool force, bool dumpStages,
               std::ostream& err) {
     if (size < 1 || size > cPADscrawler::kMaxPadSize) {
-        err << kErrorPrefix << "The size must be between 1 and " << cPADscrawler::kMaxPadSize << " bytes.\n";
+        err << kErrorPrefix << "The size must be between 1 and " << cPADscrawler::kMaxPadSize
+            << " bytes.\n";
         return 1;
     }
     // Refused before the work, so a script learns it at once and nothing is dumped.
@@ -37,9 +38,9 @@ int RunScrawl(const std::filesystem::path& input, int64_t size,
     if (status != err::kOk) {
         // The status does not say which file it is about; a missing input is
         // the likelier one to name when it is indeed missing.
-        const bool aboutInput = status != err::kFileExists &&
-                                ((status != err::kFileNotFound && status != err::kPathNotFound) ||
-                                 !FileExists(input));
+        const bool aboutInput =
+            status != err::kFileExists &&
+            ((status != err::kFileNotFound && status != err::kPathNotFound) || !FileExists(input));
         return ReportFileFailure(err, status, aboutInput ? input : output);
     }
     return 0;

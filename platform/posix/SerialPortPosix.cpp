@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "platform/SerialPort.h"
-#include "platform/posix/SerialLineFlags.h"
 #include "platform/SystemError.h"
+#include "platform/posix/SerialLineFlags.h"
 
 namespace keymill {
 namespace {
@@ -422,8 +422,7 @@ std::vector<std::pair<std::string, std::filesystem::path>> ByIdLinks(
     for (std::filesystem::directory_iterator it(dev / "serial" / "by-id", ec), end;
          !ec && it != end; it.increment(ec)) {
         std::error_code linkError;
-        const std::filesystem::path target =
-            std::filesystem::canonical(it->path(), linkError);
+        const std::filesystem::path target = std::filesystem::canonical(it->path(), linkError);
         if (!linkError) {
             links.emplace_back(target.filename().string(), it->path());
         }

@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
-#include <system_error>
 
 #include "platform/Wipe.h"
 #include "platform/qt/PassphraseDialog.h"

@@ -101,7 +101,8 @@ TEST(CliMain, FailuresNameTheFileTheyAreAbout) {
         {{"analyze", missing}, "keymill-cli: File not found: " + missing + "\n"},
         {{"mix", missing, "-o", out}, "keymill-cli: File not found: " + missing + "\n"},
         {{"mix", in, "-o", out}, "keymill-cli: " + out + " exists; use --force\n"},
-        {{"scrawl", in, "--size", "100", "-o", out}, "keymill-cli: " + out + " exists; use --force\n"},
+        {{"scrawl", in, "--size", "100", "-o", out},
+         "keymill-cli: " + out + " exists; use --force\n"},
         {{"pad-id", missing}, "keymill-cli: File not found: " + missing + "\n"},
         {{"sha256", missing}, "keymill-cli: File not found: " + missing + "\n"},
     };

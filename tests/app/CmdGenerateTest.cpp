@@ -1,11 +1,8 @@
 // keymill-cli generate end to end: sandbox installations, every source, both
 // variants, and the new PAD, passphrase file and archive checked afterwards.
-#include "app/cli/CmdGenerate.h"
-
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +13,7 @@
 #include <thread>
 
 #include "app/InstanceHolder.h"
+#include "app/cli/CmdGenerate.h"
 #include "host/PassphraseInstall.h"
 #include "keymaterial/BufferSha256.h"
 #include "keymaterial/VelScEngine.h"
@@ -377,8 +375,8 @@ TEST_F(GenerateTest, ASecondGenerateNamesTheRunningOne) {
     GenerateOptions o = Options(1);
     o.file = dir_ / "media.bin";
     SingleInstance running;
-    ASSERT_TRUE(running.Acquire(o.instanceName,
-                                InstanceHolderRecord(kGenerateFrontEnd, "/srv/Other/")));
+    ASSERT_TRUE(
+        running.Acquire(o.instanceName, InstanceHolderRecord(kGenerateFrontEnd, "/srv/Other/")));
     EXPECT_EQ(Run(o), 1);
     EXPECT_NE(err_.str().find("keymill-cli generate is making a new PAD for the installation in "
                               "/srv/Other/."),

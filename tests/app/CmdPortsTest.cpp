@@ -1,10 +1,9 @@
-#include "app/cli/CmdPorts.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 
+#include "app/cli/CmdPorts.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
 

@@ -1,14 +1,13 @@
 // keymill-cli record through the real ALSA library, with the default capture
 // device routed to a file of known samples.
 
-#include "app/cli/CmdRecord.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "app/cli/CmdRecord.h"
 #include "tests/sources/AlsaTestHome.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"

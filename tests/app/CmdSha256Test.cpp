@@ -51,8 +51,7 @@ TEST(CmdSha256, UnreadableFilesAreReportedAndTheRestHashed) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, std::string(kAbc) + "  " + abc + "\n");
     EXPECT_EQ(r.err, "keymill-cli: File not found: " + missing +
-                         "\nkeymill-cli: Path/file access error: " +
-                         dir.path().string() + "\n");
+                         "\nkeymill-cli: Path/file access error: " + dir.path().string() + "\n");
 }
 
 TEST(CmdSha256, NamesThatWouldBreakTheLineAreEscaped) {

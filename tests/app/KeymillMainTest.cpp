@@ -1,13 +1,11 @@
-#include "app/KeymillMain.h"
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "app/InstanceHolder.h"
+#include "app/KeymillMain.h"
 #include "platform/SingleInstance.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"

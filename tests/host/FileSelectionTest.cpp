@@ -1,7 +1,6 @@
-#include "host/FileSelection.h"
-
 #include <gtest/gtest.h>
 
+#include "host/FileSelection.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
 
@@ -10,8 +9,9 @@ namespace {
 
 using test::ScriptedDialog;
 
-const FileSelectionTexts kTexts{"Multimedia files", "Image files", "Video files", "Audio files",
-                                "All files", "Activate random number file", "Prepare file"};
+const FileSelectionTexts kTexts{"Multimedia files", "Image files", "Video files",
+                                "Audio files",      "All files",   "Activate random number file",
+                                "Prepare file"};
 
 TEST(FileSelection, FiltersPerFileMode) {
     const std::vector<FileFilter> multimedia = SourceFileFilters(0, kTexts);
@@ -88,8 +88,8 @@ TEST(FileSelection, MissingFoldersStartAtHomeAndTheOwnPadIsQuestioned) {
     const std::filesystem::path home = root.path();
     std::filesystem::create_directories(home / "install");
     test::WriteText(home / "install/PAD", "pad");
-    FileSelectionFolders folders{home / "Pictures", home / "Documents", home,
-                                 home / "install/PAD", "Use the PAD?"};
+    FileSelectionFolders folders{home / "Pictures", home / "Documents", home, home / "install/PAD",
+                                 "Use the PAD?"};
     ScriptedDialog dialog;
     std::filesystem::path file = "/kept";
     for (int32_t mode : {0, 1}) {

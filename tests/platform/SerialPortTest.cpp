@@ -169,8 +169,8 @@ TEST(SerialPortTest, NamedPortsFirstAndUsbAdaptersByTheirStableNames) {
 
     const std::string usb2 = (dev / "serial/by-id/usb-FTDI_FT232R_A1-if00-port0").string();
     const std::vector<std::string> hardware = {
-        usb2, (dev / "ttyUSB10").string(), (dev / "ttyACM0").string(),
-        (dev / "ttyAMA0").string(), (dev / "ttyS0").string()};
+        usb2, (dev / "ttyUSB10").string(), (dev / "ttyACM0").string(), (dev / "ttyAMA0").string(),
+        (dev / "ttyS0").string()};
     EXPECT_EQ(SerialPortCandidatesIn("", sys, dev), hardware);
 
     // Named ports as given, empty entries and commas dropped, each path once.

@@ -1,21 +1,20 @@
 // Typing a passphrase on a terminal: the echo is off while it is read and
 // back afterwards, also on a real terminal device (a pseudo-terminal here).
 
-#include "platform/Terminal.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include "platform/Terminal.h"
 
 namespace keymill {
 namespace {
 
 // Standard input replaced by the given descriptor for the lifetime of the object.
 class ScopedStdin {
-public:
+  public:
     explicit ScopedStdin(int fd) : saved_(::dup(STDIN_FILENO)) { ::dup2(fd, STDIN_FILENO); }
     ~ScopedStdin() {
         ::dup2(saved_, STDIN_FILENO);
@@ -24,7 +23,7 @@ public:
     ScopedStdin(const ScopedStdin&) = delete;
     ScopedStdin& operator=(const ScopedStdin&) = delete;
 
-private:
+  private:
     int saved_;
 };
 

@@ -556,15 +556,14 @@ TEST_F(QtWizardTest, ThePassphraseLimitIsSeen) {
         Click(kNext);
         Click(kBrowse);
         Click(kNext);
-        Click(kNext);  // the passphrase is asked for here
+        Click(kNext);                              // the passphrase is asked for here
         EXPECT_TRUE(W(kSourceLine)->isVisible());  // still the summary
         Click(kCancel);
     });
     EXPECT_EQ(result, wizard::kCancelled);
     EXPECT_EQ(passphraseCount_, QStringLiteral("70 / 64"));
     ASSERT_FALSE(boxes_.empty());
-    EXPECT_EQ(boxes_.back().text,
-              QStringLiteral("The maximum number of 64 characters entered."));
+    EXPECT_EQ(boxes_.back().text, QStringLiteral("The maximum number of 64 characters entered."));
     ExpectHostUnchanged();
 }
 
@@ -673,8 +672,8 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
         Click(kNext);
         presser.start();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil([&] { return pressed && W(kSourceLine)->isVisible() &&
-                                           !W(kProgress)->isVisible(); }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return pressed && W(kSourceLine)->isVisible() && !W(kProgress)->isVisible(); }));
         took = std::chrono::steady_clock::now() - started;
         presser.stop();
         Click(kCancel);
@@ -716,8 +715,8 @@ TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
         Click(kNext);
         presser.start();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil([&] { return pressed && W(kSourceLine)->isVisible() &&
-                                           !W(kProgress)->isVisible(); }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return pressed && W(kSourceLine)->isVisible() && !W(kProgress)->isVisible(); }));
         presser.stop();
         Click(kNext);
         ASSERT_TRUE(WaitUntil([&] {
