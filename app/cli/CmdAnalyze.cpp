@@ -89,8 +89,7 @@ int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostrea
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()),
             options.force);
         if (written != err::kOk) {
-            return ReportFailure(
-                err, written, options.histogram.string() + ": " + std::string(ErrorText(written)));
+            return ReportFileFailure(err, written, options.histogram);
         }
     }
     return 0;

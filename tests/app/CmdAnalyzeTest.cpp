@@ -221,7 +221,7 @@ TEST(CmdAnalyze, HistogramIsAWellFormedPicture) {
     options.histogram = dir / "old.svg";
     std::ostringstream out2, err2;
     EXPECT_EQ(RunAnalyze(dir / name, out2, err2, options), 1);
-    EXPECT_NE(err2.str().find("File already exists"), std::string::npos) << err2.str();
+    EXPECT_NE(err2.str().find(" exists; use --force\n"), std::string::npos) << err2.str();
     EXPECT_EQ(test::ReadBytes(dir / "old.svg").size(), 4u);
     options.force = true;
     std::ostringstream out3, err3;
