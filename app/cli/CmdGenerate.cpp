@@ -90,6 +90,7 @@ private:
     std::ostream& err_;
     ConsoleDialog dialog_;
     Observed observed_;
+    bool installationMissing_ = false;
     cCOMrecording* generator_ = nullptr;
     fs::path programDir_;
 };
@@ -140,6 +141,8 @@ bool GenerateRun::Validate() {
         return false;
     }
     if (!FindProgramDir()) {
+        // No installation to work for is no mistake on the command line.
+        installationMissing_ = true;
         return false;
     }
     if (!FolderExists(programDir_)) {
@@ -269,7 +272,7 @@ bool GenerateRun::AskPassphrase(std::istream& in) {
 
 int GenerateRun::Run(std::istream& in) {
     if (!Validate()) {
-        return kUsageError;
+        return installationMissing_ ? 1 : kUsageError;
     }
     if (o_.terminal && o_.variant == 2) {
         if (!AskPassphrase(in)) {
