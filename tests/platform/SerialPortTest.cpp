@@ -157,6 +157,7 @@ TEST(SerialPortTest, NamedPortsFirstAndUsbAdaptersByTheirStableNames) {
     const fs::path sys = root / "sys";
     const fs::path dev = root / "dev";
     // Hardware lines have a "device" entry; a console and a pseudo-terminal do not.
+    fs::create_directories(dev);
     for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyAMA0", "ttyS0"}) {
         fs::create_directories(sys / name / "device");
         test::WriteText(dev / name, "");
