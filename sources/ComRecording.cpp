@@ -178,7 +178,7 @@ Status cCOMrecording::Open() {
         return s;
     }
     channel_ = line_.Handle();
-    timeout_ = std::chrono::milliseconds(8000);
+    timeout_ = timing_.answer;
     ResetCounters();
     return err::kOk;
 }
@@ -355,7 +355,7 @@ Status cCOMrecording::Close() {
         return err::kOk;
     }
     // Let the device finish what it was sending after "#rnd stop#", then drop it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(timing_.settle);
     std::string rest = ReadPending();
     Wipe(rest.data(), rest.size());
     return line_.Close();
@@ -393,11 +393,12 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     if (Status s = generator.Open(); s != err::kOk) {
         return s;
     }
-    (void)generator.SetTimeout(8000);
+    const GeneratorTiming& timing = generator.Timing();
+    (void)generator.SetTimeout(static_cast<int32_t>(timing.answer.count()));
 
     // A stream left running by an earlier session would drown the replies.
     generator.SendLine("#rnd stop#");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(timing.settle);
     std::string flushed = generator.ReadPending();
     Wipe(flushed.data(), flushed.size());
 
@@ -406,7 +407,7 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     const auto t0 = Clock::now();
     generator.SendLine("#devname#");
     std::string name = generator.ReadLine();
-    if (Clock::now() - t0 > std::chrono::seconds(8)) {
+    if (Clock::now() - t0 > timing.answer) {
         return kHandshakeNoAnswer;
     }
     if (!IsOkReply(name)) {
@@ -463,7 +464,7 @@ void ReceiveLoop(cCOMrecording& generator, Dialog& dialog, const std::function<v
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
-            if (Clock::now() - tData > std::chrono::seconds(5)) {
+            if (Clock::now() - tData > generator.Timing().silence) {
                 generator.SetTimedOut(1);
             }
         }

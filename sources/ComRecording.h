@@ -24,6 +24,19 @@
 
 namespace keymill {
 
+// The generator's limits. The defaults are the device's own figures; tests
+// pass shorter ones so that they do not sleep through them.
+struct GeneratorTiming {
+    // After "#rnd stop#": the device finishes what it was sending before the
+    // rest is dropped (the handshake's flush and Close).
+    std::chrono::milliseconds settle{1000};
+    // How long a reply line may take ("#devname#" unanswered for this long is
+    // no answer at all).
+    std::chrono::milliseconds answer{8000};
+    // A gap in the stream longer than this counts as an interruption.
+    std::chrono::milliseconds silence{5000};
+};
+
 class cCOMrecording {
 public:
     // Offered ports: at most this many.
@@ -90,6 +103,9 @@ public:
     // The health tests have found the stream stuck (see HealthTests); the
     // receive loop ends then. Reset with the counters.
     [[nodiscard]] bool HealthFailed() const { return health_.Failed(); }
+    [[nodiscard]] const GeneratorTiming& Timing() const { return timing_; }
+    // Takes effect from the next Open (the reply time-out) or wait.
+    void SetTiming(const GeneratorTiming& timing) { timing_ = timing; }
 
     // --- channel --------------------------------------------------------------
 
@@ -118,7 +134,7 @@ public:
     [[nodiscard]] Status ClearHandshake();
     // The time-out ReadLine waits for input, while the channel is open.
     [[nodiscard]] Status SetTimeout(int32_t milliseconds);
-    // Waits a second for stragglers, discards them and closes the channel.
+    // Waits the settle time for stragglers, discards them and closes the channel.
     [[nodiscard]] Status Close();
 
     // Writes the requested bytes to `path` once all of them have arrived. An
@@ -167,7 +183,8 @@ private:
     int64_t requested_ = 0;
     std::span<uint8_t> target_;
     HealthTests health_;
-    std::chrono::milliseconds timeout_{8000};
+    GeneratorTiming timing_;
+    std::chrono::milliseconds timeout_ = timing_.answer;
     std::vector<std::string> candidates_;
     SerialPort line_;
 
@@ -182,7 +199,7 @@ private:
 };
 
 // Results of GeneratorHandshake besides 0 and the error numbers of Open.
-inline constexpr Status kHandshakeNoAnswer = -1;        // "#devname#" took more than 8 s
+inline constexpr Status kHandshakeNoAnswer = -1;  // "#devname#" took longer than the answer limit
 inline constexpr Status kHandshakeBadName = -2;         // "#devname#" not answered with "OK: "
 inline constexpr Status kHandshakeBadVersion = -3;      // "#appversion#"
 inline constexpr Status kHandshakeBadDelay = -4;        // "#rnd delay 10#"
@@ -198,7 +215,8 @@ inline constexpr Status kHandshakeBadRandomMode = -6;   // "#rnd rnd#"
 // Collects the stream after "#rnd go#" until all requested bytes have arrived,
 // the user's stop request is seen or the health tests fail, pumping the dialog on every pass and
 // calling `showProgress` (when given) about once a second and once at the end.
-// A gap of more than 5 s without new bytes sets TimedOut; the loop goes on.
+// A gap longer than the silence limit without new bytes sets TimedOut; the
+// loop goes on.
 void ReceiveLoop(cCOMrecording& generator, Dialog& dialog,
                  const std::function<void()>& showProgress = {});
 

@@ -80,6 +80,7 @@ bool StopBitsCode(const std::string& text, int32_t& code) {
 int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     cCOMrecording generator;
     generator.SetPort(o.port);
+    generator.SetTiming(o.generatorTiming);
     const auto& bauds = generator.BaudValues();
     if (std::find(bauds.begin(), bauds.end(), o.baud) == bauds.end()) {
         err << "Unsupported baud rate " << o.baud << ".\n";

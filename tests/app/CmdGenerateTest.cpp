@@ -21,6 +21,7 @@
 #include "tests/sources/AlsaTestHome.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/SeededBytes.h"
+#include "tests/support/QuickGenerator.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
 #include "tools/Sandbox.h"
@@ -102,6 +103,7 @@ protected:
         o.passphraseStdin = variant == 2;
         o.instanceName = "keymill-test-generate-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
+        o.generatorTiming = test::kQuickGenerator;
         const fs::path home = dir_.path() / "home";
         o.environment = [home](const std::string& name) -> std::optional<std::string> {
             if (name == "HOME") {
