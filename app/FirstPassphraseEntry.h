@@ -8,19 +8,20 @@
 #include <string_view>
 
 #include "app/Language.h"
+#include "host/MessageIndex.h"
 #include "host/PassphraseInstall.h"
 #include "platform/Dialog.h"
 
 namespace keymill {
 
 namespace firstphrase {
-inline constexpr int32_t kMsgHeading = 87;    // "Enter your first passphrase here!"
-inline constexpr int32_t kMsgEntry = 88;      // "Enter new passphrase:"
-inline constexpr int32_t kMsgConfirm = 89;    // "Confirm passphrase:"
-inline constexpr int32_t kMsgMismatch = 90;   // "The two entries do not match."
-inline constexpr int32_t kMsgTooShort = 91;   // "… at least ## characters long!"
-inline constexpr int32_t kMsgTooLong = 92;    // "The maximum number of ## characters entered."
-inline constexpr int32_t kMsgUnicode = 93;    // "… characters in Unicode format." …
+inline constexpr int32_t kMsgHeading = Index(Msg::kPassphraseHeading);
+inline constexpr int32_t kMsgEntry = Index(Msg::kPassphraseEntry);
+inline constexpr int32_t kMsgConfirm = Index(Msg::kPassphraseConfirm);
+inline constexpr int32_t kMsgMismatch = Index(Msg::kPassphraseMismatch);
+inline constexpr int32_t kMsgTooShort = Index(Msg::kPassphraseTooShort);
+inline constexpr int32_t kMsgTooLong = Index(Msg::kPassphraseTooLong);
+inline constexpr int32_t kMsgUnicode = Index(Msg::kPassphraseUnicode);
 // No passphrase can be longer than its block.
 inline constexpr int32_t kLongest = 64;
 }  // namespace firstphrase

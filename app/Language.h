@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/MessageIndex.h"
+
 namespace keymill {
 
 class C_LANGUAGE {
@@ -22,6 +24,7 @@ public:
 
     // The text of `index` in the current language; "" outside 0..kHighestIndex.
     [[nodiscard]] std::string Text(int index) const;
+    [[nodiscard]] std::string Text(Msg message) const { return Text(Index(message)); }
     // Accepted only within 0..5.
     void SetLanguage(int language);
     [[nodiscard]] int Language() const { return current_; }

@@ -14,6 +14,7 @@
 
 #include "app/Program.h"
 #include "app/WizardLayout.h"
+#include "host/MessageIndex.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/SystemFolders.h"
@@ -64,16 +65,16 @@ inline constexpr int64_t kVariant1Size = 0x10C000;  // 1,097,728 bytes
 inline constexpr int64_t kVariant2Size = 0x324000;  // 3,293,184 bytes
 
 // Message indices of the refusals (also StartUp's results).
-inline constexpr int32_t kMsgWriteAccess = 55;
-inline constexpr int32_t kMsgCopyIntoHostFolder = 56;
-inline constexpr int32_t kMsgNotCompatible = 57;
-inline constexpr int32_t kMsgNotUsedByUser = 61;
-inline constexpr int32_t kMsgProgramFilesHost = 62;
-inline constexpr int32_t kMsgIncorrectEntries = 63;
-inline constexpr int32_t kMsgCantOpen = 64;
-inline constexpr int32_t kMsgSystemError = 72;
-inline constexpr int32_t kMsgFileNotFound = 74;
-inline constexpr int32_t kMsgCantLoad = 76;
+inline constexpr int32_t kMsgWriteAccess = Index(Msg::kWriteAccess);
+inline constexpr int32_t kMsgCopyIntoHostFolder = Index(Msg::kCopyIntoHostFolder);
+inline constexpr int32_t kMsgNotCompatible = Index(Msg::kNotCompatible);
+inline constexpr int32_t kMsgNotUsedByUser = Index(Msg::kNotUsedByUser);
+inline constexpr int32_t kMsgProgramFilesHost = Index(Msg::kProgramFilesHost);
+inline constexpr int32_t kMsgIncorrectEntries = Index(Msg::kIncorrectEntries);
+inline constexpr int32_t kMsgCantOpen = Index(Msg::kCantOpen);
+inline constexpr int32_t kMsgSystemError = Index(Msg::kSystemError);
+inline constexpr int32_t kMsgFileNotFound = Index(Msg::kFileNotFound);
+inline constexpr int32_t kMsgCantLoad = Index(Msg::kCantLoad);
 // StartUp's result when the engine or an object could not be created.
 inline constexpr int32_t kInitializationFailed = -1;
 // StartUp's result when Tessarin was found in several places and the user

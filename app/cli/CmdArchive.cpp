@@ -31,28 +31,39 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
     return ec ? path : full;
 }
 
-int Finish(std::ostream& out, Status code, const std::string& detail) {
+int Finish(std::ostream& out, ArchiveResult code, const std::string& detail) {
     PrintArchiveResult(out, code, detail);
-    return code == err::kOk ? 0 : 1;
+    return code.Ok() ? 0 : 1;
 }
 
 }  // namespace
 
-std::string_view ArchiveMessage(Status code) {
-    switch (code) {
-        case archive::kChecksumFailed: return "Can't generate checksum.";
-        case archive::kFolderFailed: return "Can't create folder.";
-        case archive::kBackupFailed: return "Can't backup file.";
-        case archive::kListingFailed: return "Can't list directory.";
-        case archive::kInconsistent: return "Inconsistent folder storage.";
-        case archive::kComparisonFailed: return "File comparison failed.";
-        case archive::kLogFailed: return "Can't save file.";
-        default: return ErrorText(code);
+std::string_view ArchiveMessage(ArchiveResult code) {
+    if (!code.IsMessage()) {
+        return ErrorText(code.Number());
+    }
+    switch (static_cast<Msg>(code.Number())) {
+        case Msg::kChecksumFailed:
+            return "Can't generate checksum.";
+        case Msg::kFolderFailed:
+            return "Can't create folder.";
+        case Msg::kBackupFailed:
+            return "Can't backup file.";
+        case Msg::kListingFailed:
+            return "Can't list directory.";
+        case Msg::kInconsistent:
+            return "Inconsistent folder storage.";
+        case Msg::kComparisonFailed:
+            return "File comparison failed.";
+        case Msg::kCantSave:
+            return "Can't save file.";
+        default:
+            return ErrorText(code.Number());
     }
 }
 
-void PrintArchiveResult(std::ostream& out, Status code, std::string_view detail) {
-    out << "result=" << code << '\n';
+void PrintArchiveResult(std::ostream& out, ArchiveResult code, std::string_view detail) {
+    out << "result=" << code.Number() << '\n';
     out << "message=" << ArchiveMessage(code) << '\n';
     std::size_t start = 0;
     for (;;) {
@@ -68,14 +79,15 @@ void PrintArchiveResult(std::ostream& out, Status code, std::string_view detail)
 int RunArchiveBackup(const std::filesystem::path& file, const std::filesystem::path& archive,
                      std::ostream& out, const LocalClock& clock) {
     std::string detail;
-    const Status code = BackupPadFile({}, 0.0f, Absolute(file), Absolute(archive), detail, clock);
+    const ArchiveResult code =
+        BackupPadFile({}, 0.0f, Absolute(file), Absolute(archive), detail, clock);
     return Finish(out, code, detail);
 }
 
 int RunArchiveCheck(const std::filesystem::path& archive, std::ostream& out,
                     const LocalClock& clock) {
     std::string detail;
-    const Status code = CheckArchive({}, 0.0f, Absolute(archive), detail, clock);
+    const ArchiveResult code = CheckArchive({}, 0.0f, Absolute(archive), detail, clock);
     return Finish(out, code, detail);
 }
 

@@ -25,11 +25,12 @@ namespace fs = std::filesystem;
 
 TEST(CmdArchive, ResultLinesForSuccessAndMultiLineDetail) {
     std::ostringstream ok;
-    PrintArchiveResult(ok, 0, "");
+    PrintArchiveResult(ok, ArchiveResult{}, "");
     EXPECT_EQ(ok.str(), "result=0\nmessage=No Error\ndetail=\n");
 
     std::ostringstream failed;
-    PrintArchiveResult(failed, 73, "1) \r\n/h/PAD\r\n\r\n2) \r\n/h/archive/x/PAD");
+    PrintArchiveResult(failed, archive::kComparisonFailed,
+                       "1) \r\n/h/PAD\r\n\r\n2) \r\n/h/archive/x/PAD");
     EXPECT_EQ(failed.str(),
               "result=73\nmessage=File comparison failed.\n"
               "detail=1) \ndetail=/h/PAD\ndetail=\ndetail=2) \ndetail=/h/archive/x/PAD\n");
@@ -37,17 +38,25 @@ TEST(CmdArchive, ResultLinesForSuccessAndMultiLineDetail) {
 
 TEST(CmdArchive, MessagesOfTheResultCodes) {
     struct Case {
-        Status code;
-        const char* message;
+        ArchiveResult code;
+        std::string_view message;
     } cases[] = {
-        {65, "Can't generate checksum."},     {66, "Can't create folder."},
-        {67, "Can't backup file."},           {68, "Can't list directory."},
-        {69, "Inconsistent folder storage."}, {73, "File comparison failed."},
-        {78, "Can't save file."},             {7, "Out of memory"},
+        {archive::kChecksumFailed, "Can't generate checksum."},
+        {archive::kFolderFailed, "Can't create folder."},
+        {archive::kBackupFailed, "Can't backup file."},
+        {archive::kListingFailed, "Can't list directory."},
+        {archive::kInconsistent, "Inconsistent folder storage."},
+        {archive::kComparisonFailed, "File comparison failed."},
+        {archive::kLogFailed, "Can't save file."},
+        {ArchiveResult::Error(err::kOutOfMemory), "Out of memory"},
+        // A runtime error with an archive message's number is told apart.
+        {ArchiveResult::Error(67), ErrorText(67)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ArchiveMessage(c.code), c.message) << c.code;
+        EXPECT_EQ(ArchiveMessage(c.code), c.message) << c.code.Number();
     }
+    EXPECT_EQ(archive::kBackupFailed.Number(), 67);
+    EXPECT_NE(ArchiveResult::Error(67), archive::kBackupFailed);
 }
 
 TEST(CmdArchive, BackupCheckAndLogThroughTheCommandLine) {

@@ -1,0 +1,100 @@
+#pragma once
+// The numbers of the catalogue's messages, named once for every layer that
+// shows or returns one (the archive and the passphrase installation answer
+// with message numbers; the driver, the wizard and the command line show
+// them). The values are the catalogue's indices.
+
+#include <cstdint>
+
+namespace keymill {
+
+enum class Msg : int32_t {
+    kNone = 0,
+    kLanguageCode = 1,
+    kLanguageName = 2,
+    kOk = 3,
+    kOptions = 4,
+    kMethod = 5,
+    kVariant1 = 6,
+    kVariant2 = 7,
+    kOtherSize = 8,
+    kLocation = 10,
+    kFile = 11,
+    kMultimediaFiles = 12,
+    kImageFiles = 13,
+    kVideoFiles = 14,
+    kAudioFiles = 15,
+    kAllFiles = 16,
+    kBrowse = 17,
+    kHardware = 18,
+    kHardwareLine = 19,
+    kSoundCard = 20,
+    kAudioDevices = 21,
+    kOpenLocation = 22,
+    kCancel = 23,
+    kBack = 24,
+    kNext = 25,
+    kSize = 26,
+    kBaud = 27,
+    kDataBits = 28,
+    kParity = 29,
+    kStopBits = 30,
+    kCreated = 31,
+    kKeepCopies = 32,
+    kSoundHint = 33,
+    kSoundValue = 34,
+    kActivateRandomFile = 35,
+    kPrepareMultimediaFile = 36,
+    kPrepareFile = 37,
+    kReplaceWarning = 39,
+    kSecurityQuestion = 40,
+    kSelectFile = 41,
+    kNotAssessed = 42,
+    kWavFormat = 43,
+    kWavLength = 44,
+    kOvercontrolled = 45,
+    kUndersteered = 46,
+    kRecordingNotStarted = 47,
+    kTooSmall = 48,
+    kMinimumSize = 49,
+    kBadDistribution = 50,
+    kBadPreliminary = 51,
+    kReceptionFailed = 53,
+    kCancelProcess = 54,
+    kWriteAccess = 55,
+    kCopyIntoHostFolder = 56,
+    kNotCompatible = 57,
+    kCurrentBackupFailed = 58,
+    kNewBackupFailed = 59,
+    kSelectInterface = 60,
+    kNotUsedByUser = 61,
+    kProgramFilesHost = 62,
+    kIncorrectEntries = 63,
+    kCantOpen = 64,
+    kChecksumFailed = 65,
+    kFolderFailed = 66,
+    kBackupFailed = 67,
+    kListingFailed = 68,
+    kInconsistent = 69,
+    kInconsistentHint = 70,
+    kSystemError = 72,
+    kComparisonFailed = 73,
+    kFileNotFound = 74,
+    kCantLoad = 76,
+    kCantSave = 78,
+    kPassphraseInvalid = 81,
+    kPassphraseHeading = 87,
+    kPassphraseEntry = 88,
+    kPassphraseConfirm = 89,
+    kPassphraseMismatch = 90,
+    kPassphraseTooShort = 91,
+    kPassphraseTooLong = 92,
+    kPassphraseUnicode = 93,
+};
+
+// The catalogue index of a message.
+[[nodiscard]] constexpr int Index(Msg message) {
+    return static_cast<int>(message);
+}
+
+}  // namespace keymill
