@@ -3,34 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Wipe.h"
 
 namespace keymill {
-
-namespace {
-
-void WipeText(std::string& text) noexcept {
-    if (!text.empty()) {
-        Wipe(text.data(), text.size());
-    }
-    text.clear();
-}
-
-// Wipes both entries however the asking ends.
-struct EntryPair {
-    std::string entry;
-    std::string confirmation;
-    EntryPair() = default;
-    EntryPair(const EntryPair&) = delete;
-    EntryPair& operator=(const EntryPair&) = delete;
-    ~EntryPair() { Clear(); }
-    void Clear() noexcept {
-        WipeText(entry);
-        WipeText(confirmation);
-    }
-};
-
-}  // namespace
 
 std::size_t CountCharacters(std::string_view utf8) noexcept {
     // Every byte that is not a continuation byte starts a character.
@@ -70,20 +44,18 @@ bool AskFirstPassphrase(Dialog& dialog, const C_LANGUAGE& texts, int32_t minLeng
     prompt.confirmLabel = texts.Text(firstphrase::kMsgConfirm);
     prompt.maxLength = longest;
 
-    EntryPair entries;
+    SecretText entry;
+    SecretText confirmation;
     for (;;) {
-        entries.Clear();
-        if (!dialog.AskPassphrase(prompt, entries.entry, entries.confirmation)) {
+        entry.Clear();
+        confirmation.Clear();
+        if (!dialog.AskPassphrase(prompt, entry, confirmation)) {
             return false;
         }
         const int32_t objection =
-            CheckFirstPassphrase(entries.entry, entries.confirmation, shortest, longest);
+            CheckFirstPassphrase(entry.View(), confirmation.View(), shortest, longest);
         if (objection == 0) {
-            if (Status s = passphrase.Set(entries.entry); s != err::kOk) {
-                (void)dialog.MessageBox(texts.Text(72) + std::string(ErrorText(s)), "Keymill",
-                                        MB_ICONERROR);
-                return false;
-            }
+            passphrase.Take(std::move(entry));
             return true;
         }
         std::string text = texts.Text(objection);

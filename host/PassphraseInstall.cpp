@@ -74,22 +74,12 @@ std::string SaveFailureDetail(const PassphraseInstallation& with, Status status)
 
 }  // namespace
 
-Status FirstPassphrase::Set(std::string_view utf8) {
-    text_.Release();
-    if (Status s = text_.Resize(utf8.size()); s != err::kOk) {
-        return s;
-    }
-    if (!utf8.empty()) {
-        std::memcpy(text_.data(), utf8.data(), utf8.size());
-    }
-    return err::kOk;
-}
-
 void FirstPassphrase::OverwriteWithRandom() noexcept {
     ProgramRandom random;
     random.SeedFromTimeOfDay();
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        text_[i] = static_cast<uint8_t>(random.Between(1, 127));
+    SecureBuffer& bytes = text_.Buffer();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(random.Between(1, 127));
     }
 }
 

@@ -531,16 +531,15 @@ Status QtDialog::OpenFolder(const std::filesystem::path& folder) {
     return started ? err::kOk : err::kPathFileAccess;
 }
 
-bool QtDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                             std::string& confirmation) {
+bool QtDialog::AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                             SecretText& confirmation) {
     PassphraseDialog dialog(prompt, ChildParent());
     const bool accepted = RunChild(dialog) == QDialog::Accepted;
-    std::string first;
-    std::string second;
+    SecretText first;
+    SecretText second;
+    // Taken either way, so the fields keep nothing once the dialog goes.
     dialog.TakeEntries(first, second);
     if (!accepted) {
-        Wipe(first.data(), first.size());
-        Wipe(second.data(), second.size());
         return false;
     }
     entry = std::move(first);

@@ -86,8 +86,8 @@ public:
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;
     [[nodiscard]] Status OpenFolder(const std::filesystem::path& folder) override;
-    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                     std::string& confirmation) override;
+    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                     SecretText& confirmation) override;
     void BringToFront() override;
     void ShowQualityReport(const QualityReportView& report) override;
     void SetBackgroundCheck(std::function<void()> check) override;

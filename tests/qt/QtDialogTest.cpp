@@ -736,13 +736,13 @@ TEST(QtDialogTest, PassphrasePromptIsMaskedAndLimited) {
         d.accept();
         return d.result();
     };
-    std::string entry;
-    std::string confirmation;
+    SecretText entry;
+    SecretText confirmation;
     ASSERT_TRUE(dialog.AskPassphrase(prompt, entry, confirmation));
-    EXPECT_EQ(entry,
+    EXPECT_EQ(entry.View(),
               "Gr\xc3\xbc\xc3\x9f"
               "e 1");
-    EXPECT_EQ(confirmation,
+    EXPECT_EQ(confirmation.View(),
               "Gr\xc3\xbc\xc3\x9f"
               "e 2");
 
@@ -752,9 +752,9 @@ TEST(QtDialogTest, PassphrasePromptIsMaskedAndLimited) {
         d.reject();
         return d.result();
     };
-    entry = "unchanged";
+    ASSERT_EQ(entry.Assign("unchanged"), err::kOk);
     EXPECT_FALSE(dialog.AskPassphrase(prompt, entry, confirmation));
-    EXPECT_EQ(entry, "unchanged");
+    EXPECT_EQ(entry.View(), "unchanged");
 }
 
 TEST(QtDialogTest, QualityReportShowsTheRowsAndTheHistogram) {
