@@ -90,6 +90,8 @@ enum class Msg : int32_t {
     kPassphraseTooShort = 91,
     kPassphraseTooLong = 92,
     kPassphraseUnicode = 93,
+    kQualityReportButton = 101,
+    kSourceStuck = 102,
 };
 
 // The catalogue index of a message.

@@ -9,15 +9,17 @@
 #include <system_error>
 #include <vector>
 
+#include "app/GenerationDriver.h"
 #include "app/KeymillMain.h"
 #include "app/Language.h"
 #include "app/WizardLayout.h"
+#include "app/cli/CliSupport.h"
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
 #include "app/cli/Interrupt.h"
+#include "app/cli/SecretLine.h"
 #include "host/InstallationSearch.h"
 #include "platform/File.h"
-#include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
 #include "sources/ComRecording.h"
 
@@ -29,40 +31,6 @@ namespace fs = std::filesystem;
 constexpr const char* kParityNames[] = {"none", "odd", "even", "mark", "space"};
 constexpr int32_t kMenuPrepare = 3001;
 constexpr int32_t kMenuActivate = 3002;
-constexpr int kMsgSecurityQuestion = 40;
-constexpr int kMsgReceptionInterrupted = 53;
-
-// One line of standard input without its line end, into wiped memory. False
-// at the end of the input before any character, or for an over-long line.
-bool ReadSecretLine(std::istream& in, SecureBuffer& line, bool& tooLong) {
-    tooLong = false;
-    if (line.Resize(kMaxPassphraseLine) != err::kOk) {
-        return false;
-    }
-    std::size_t n = 0;
-    bool any = false;
-    char c = 0;
-    while (in.get(c)) {
-        any = true;
-        if (c == '\n') {
-            break;
-        }
-        if (n == kMaxPassphraseLine) {
-            tooLong = true;
-            continue;
-        }
-        line[n++] = static_cast<uint8_t>(c);
-    }
-    if (n > 0 && line[n - 1] == '\r') {
-        --n;
-    }
-    (void)line.Resize(n);
-    return any && !tooLong;
-}
-
-std::string_view View(const SecureBuffer& buffer) {
-    return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
-}
 
 int ParityIndex(const std::string& name) {
     for (int i = 0; i < 5; ++i) {
@@ -275,31 +243,31 @@ int GenerateRun::Run(std::istream& in) {
         return 1;
     }
     if (o_.passphraseStdin) {
-        SecureBuffer entry;
-        SecureBuffer confirmation;
-        bool tooLong = false;
-        if (!ReadSecretLine(in, entry, tooLong) || entry.empty()) {
-            err_ << (tooLong ? "The passphrase line is too long.\n"
-                             : "No passphrase on standard input.\n");
+        SecretText entry;
+        SecretText confirmation;
+        const SecretLine first = ReadSecretLine(in, entry);
+        if (first != SecretLine::kRead || entry.empty()) {
+            err_ << (first == SecretLine::kTooLong ? "The passphrase line is too long.\n"
+                                                   : "No passphrase on standard input.\n");
             return 1;
         }
-        bool second = ReadSecretLine(in, confirmation, tooLong) && !confirmation.empty();
-        if (tooLong) {
+        const SecretLine second = ReadSecretLine(in, confirmation);
+        if (second == SecretLine::kTooLong) {
             err_ << "The confirmation line is too long.\n";
             return 1;
         }
-        dialog_.SetPassphraseAnswer(View(entry), second ? View(confirmation) : View(entry));
+        if (second != SecretLine::kRead || confirmation.empty()) {
+            // Without a second line the first counts for both.
+            if (Status s = confirmation.Assign(entry.View()); s != err::kOk) {
+                return ReportFailure(err_, s);
+            }
+        }
+        dialog_.SetPassphraseAnswer(std::move(entry), std::move(confirmation));
     }
 
-    C_LANGUAGE words;
-    words.Fill();
-    words.SetLanguage(C_LANGUAGE::kGerman);
-    const std::string questionDe = words.Text(kMsgSecurityQuestion);
-    words.SetLanguage(C_LANGUAGE::kEnglish);
-    const std::string questionEn = words.Text(kMsgSecurityQuestion);
-    dialog_.boxAnswer = [this, questionDe, questionEn](std::string_view, std::string_view caption,
-                                                        uint32_t flags) -> int32_t {
-        if ((flags & MB_TYPEMASK) == MB_YESNO && (caption == questionDe || caption == questionEn)) {
+    dialog_.boxAnswer = [this](BoxKind kind, std::string_view, std::string_view,
+                               uint32_t) -> int32_t {
+        if (kind == BoxKind::kReplaceQuestion) {
             observed_.securityDeclined = !o_.yes;
             return o_.yes ? IDYES : IDNO;
         }
@@ -332,6 +300,7 @@ int GenerateRun::Run(std::istream& in) {
     startUp.forbidCoreDumps = o_.forbidCoreDumps;
     startUp.prepared = [this](Program& program) {
         generator_ = program.generator.get();
+        program.generator->SetTiming(o_.generatorTiming);
         if (!o_.port.empty()) {
             // The port named on the command line is the one offered, whatever
             // the system's usual device names are.
@@ -347,7 +316,7 @@ int GenerateRun::Run(std::istream& in) {
         err_ << "Keymill is already running for this user; it was asked to show its window.\n";
         return 1;
     }
-    if (result == 1303) {
+    if (result == gen::kFinished) {
         err_ << ConsoleText(dialog_.GetText(wiz::kFinalMessage)) << '\n'
              << dialog_.GetText(wiz::kLocationLine) << ": " << dialog_.GetText(wiz::kLocationValue)
              << '\n';
@@ -359,8 +328,10 @@ int GenerateRun::Run(std::istream& in) {
     if (observed_.securityDeclined) {
         err_ << "The current PAD was kept; --yes answers the security question with Yes.\n";
     } else if (observed_.timedOut) {
+        C_LANGUAGE words;
+        words.Fill();
         words.SetLanguage(C_LANGUAGE::kEnglish);
-        err_ << words.Text(kMsgReceptionInterrupted) << '\n';
+        err_ << words.Text(Msg::kReceptionFailed) << '\n';
     } else if (Interrupted()) {
         err_ << "Interrupted; nothing was installed.\n";
     }

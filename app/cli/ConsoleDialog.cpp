@@ -13,21 +13,6 @@ namespace {
 constexpr auto kBackgroundCheckInterval = std::chrono::milliseconds(250);
 constexpr int kBarWidth = 30;
 
-Status CopyInto(SecureBuffer& buffer, std::string_view text) {
-    buffer.Release();
-    if (Status s = buffer.Resize(text.size()); s != err::kOk) {
-        return s;
-    }
-    if (!text.empty()) {
-        std::memcpy(buffer.data(), text.data(), text.size());
-    }
-    return err::kOk;
-}
-
-std::string_view View(const SecureBuffer& buffer) {
-    return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
-}
-
 }  // namespace
 
 std::string ConsoleText(std::string_view text) {
@@ -62,13 +47,10 @@ void ConsoleDialog::AddControl(const ControlSpec& control) {
     c.visible = control.visible;
 }
 
-void ConsoleDialog::SetPassphraseAnswer(std::string_view entry, std::string_view confirmation) {
-    passphraseGiven_ = CopyInto(passphraseEntry_, entry) == err::kOk &&
-                       CopyInto(passphraseConfirmation_, confirmation) == err::kOk;
-    if (!passphraseGiven_) {
-        passphraseEntry_.Release();
-        passphraseConfirmation_.Release();
-    }
+void ConsoleDialog::SetPassphraseAnswer(SecretText entry, SecretText confirmation) {
+    passphraseEntry_ = std::move(entry);
+    passphraseConfirmation_ = std::move(confirmation);
+    passphraseGiven_ = true;
 }
 
 bool ConsoleDialog::Click(ControlId id) {
@@ -295,10 +277,15 @@ void ConsoleDialog::EndBar() {
 }
 
 int32_t ConsoleDialog::MessageBox(std::string_view text, std::string_view caption, uint32_t flags) {
+    return TypedBox(BoxKind::kMessage, text, caption, flags);
+}
+
+int32_t ConsoleDialog::TypedBox(BoxKind kind, std::string_view text, std::string_view caption,
+                                uint32_t flags) {
     EndBar();
     out_ << caption << ": " << ConsoleText(text) << '\n';
     if (boxAnswer) {
-        if (int32_t answer = boxAnswer(text, caption, flags); answer != 0) {
+        if (int32_t answer = boxAnswer(kind, text, caption, flags); answer != 0) {
             return answer;
         }
     }
@@ -344,16 +331,16 @@ Status ConsoleDialog::OpenFolder(const std::filesystem::path& folder) {
     return err::kOk;
 }
 
-bool ConsoleDialog::AskPassphrase(const PassphrasePrompt&, std::string& entry,
-                                  std::string& confirmation) {
+bool ConsoleDialog::AskPassphrase(const PassphrasePrompt&, SecretText& entry,
+                                  SecretText& confirmation) {
     if (!passphraseGiven_) {
         return false;
     }
     passphraseGiven_ = false;
-    entry.assign(View(passphraseEntry_));
-    confirmation.assign(View(passphraseConfirmation_));
-    passphraseEntry_.Release();
-    passphraseConfirmation_.Release();
+    entry = std::move(passphraseEntry_);
+    confirmation = std::move(passphraseConfirmation_);
+    passphraseEntry_.Clear();
+    passphraseConfirmation_.Clear();
     return true;
 }
 

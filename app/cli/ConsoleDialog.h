@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
-#include "platform/SecureBuffer.h"
+#include "platform/SecretText.h"
 
 namespace keymill::cli {
 
@@ -41,7 +41,8 @@ public:
     // ends the script. After each step the armed timers fire as they fall due.
     std::vector<std::function<bool()>> script;
     // Answers a message box; 0 (or no function) takes the box's default button.
-    std::function<int32_t(std::string_view text, std::string_view caption, uint32_t flags)>
+    std::function<int32_t(BoxKind kind, std::string_view text, std::string_view caption,
+                          uint32_t flags)>
         boxAnswer;
     // Commands chosen from popup menus, in order; none left dismisses the menu.
     std::deque<int32_t> menuAnswers;
@@ -53,7 +54,7 @@ public:
 
     // The answer to the next passphrase prompt (entry and confirmation); it is
     // given once and wiped when taken or when the dialog goes.
-    void SetPassphraseAnswer(std::string_view entry, std::string_view confirmation);
+    void SetPassphraseAnswer(SecretText entry, SecretText confirmation);
 
     // A click as the user would make it: ignored (false) unless the control is
     // visible and enabled; an option button becomes the checked one of its group.
@@ -99,13 +100,15 @@ public:
     // Written to the stream; answered by boxAnswer or with the box's default button.
     [[nodiscard]] int32_t MessageBox(std::string_view text, std::string_view caption,
                                      uint32_t flags) override;
+    [[nodiscard]] int32_t TypedBox(BoxKind kind, std::string_view text, std::string_view caption,
+                                   uint32_t flags) override;
     [[nodiscard]] int32_t PopupMenu(std::span<const MenuItem> items) override;
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;
     // Names the folder on the stream; a console has no file manager to start.
     [[nodiscard]] Status OpenFolder(const std::filesystem::path& folder) override;
-    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                     std::string& confirmation) override;
+    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                     SecretText& confirmation) override;
     // `generate` never reaches the finished page's button; `analyze --report`
     // is the console's quality report.
     void ShowQualityReport(const QualityReportView& report) override { (void)report; }
@@ -149,8 +152,8 @@ private:
     DialogEvents* events_ = nullptr;
     std::function<void()> backgroundCheck_;
     std::chrono::steady_clock::time_point lastBackgroundCheck_{};
-    SecureBuffer passphraseEntry_;
-    SecureBuffer passphraseConfirmation_;
+    SecretText passphraseEntry_;
+    SecretText passphraseConfirmation_;
     bool passphraseGiven_ = false;
     bool barShown_ = false;
     int barPercent_ = -1;

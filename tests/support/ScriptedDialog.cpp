@@ -138,6 +138,11 @@ void ScriptedDialog::SetProgressRange(ControlId id, int low, int high) {
 
 int32_t ScriptedDialog::MessageBox(std::string_view text, std::string_view caption,
                                    uint32_t flags) {
+    return TypedBox(BoxKind::kMessage, text, caption, flags);
+}
+
+int32_t ScriptedDialog::TypedBox(BoxKind kind, std::string_view text, std::string_view caption,
+                                 uint32_t flags) {
     int32_t answer = IDOK;
     uint32_t type = flags & MB_TYPEMASK;
     if (type == MB_YESNO || type == MB_YESNOCANCEL) {
@@ -147,7 +152,7 @@ int32_t ScriptedDialog::MessageBox(std::string_view text, std::string_view capti
         answer = boxAnswers.front();
         boxAnswers.pop_front();
     }
-    boxes.push_back({std::string(text), std::string(caption), flags, answer});
+    boxes.push_back({std::string(text), std::string(caption), flags, answer, kind});
     return answer;
 }
 
@@ -179,8 +184,8 @@ Status ScriptedDialog::OpenFolder(const std::filesystem::path& folder) {
     return err::kOk;
 }
 
-bool ScriptedDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                   std::string& confirmation) {
+bool ScriptedDialog::AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                   SecretText& confirmation) {
     passphrasePrompts.push_back(prompt);
     if (passphraseAnswers.empty()) {
         return false;
@@ -190,9 +195,8 @@ bool ScriptedDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& 
     if (!answer) {
         return false;
     }
-    entry = answer->first;
-    confirmation = answer->second;
-    return true;
+    return entry.Assign(answer->first) == err::kOk &&
+           confirmation.Assign(answer->second) == err::kOk;
 }
 
 void ScriptedDialog::Pump() {

@@ -35,6 +35,7 @@ public:
         std::string caption;
         uint32_t flags = 0;
         int32_t answer = 0;
+        BoxKind kind = BoxKind::kMessage;
     };
 
     // --- what the test prepares --------------------------------------------
@@ -122,12 +123,14 @@ public:
     void SetProgress(ControlId id, int position) override { Get(id).position = position; }
     [[nodiscard]] int32_t MessageBox(std::string_view text, std::string_view caption,
                                      uint32_t flags) override;
+    [[nodiscard]] int32_t TypedBox(BoxKind kind, std::string_view text, std::string_view caption,
+                                   uint32_t flags) override;
     [[nodiscard]] int32_t PopupMenu(std::span<const MenuItem> items) override;
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;
     [[nodiscard]] Status OpenFolder(const std::filesystem::path& folder) override;
-    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                     std::string& confirmation) override;
+    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                     SecretText& confirmation) override;
     void BringToFront() override { ++broughtToFront; }
     void ShowQualityReport(const QualityReportView& report) override {
         qualityReports.push_back(report);
