@@ -178,16 +178,19 @@ TEST_F(WizardTest, SerialListsSetTheGenerator) {
     auto index = [](const std::vector<std::string>& texts, const std::string& text) {
         return static_cast<int>(std::find(texts.begin(), texts.end(), text) - texts.begin());
     };
-    d_.script = {[&] {
-        d_.Choose(kBaudList, index(generator.BaudTexts(), "9600"));
-        d_.Choose(kDataBitsList, index(generator.DataBitsTexts(), "7"));
-        d_.Choose(kParityList, 2);
-        d_.Choose(kStopBitsList, 2);
-        EXPECT_EQ(generator.SettingsText(), "9600,7,E,2");
-        EXPECT_EQ(generator.ParityEnabled(), 1);
-        d_.Choose(kParityList, 0);
-        EXPECT_EQ(generator.ParityEnabled(), 0);
-    }};
+    // The lists are chosen from where the user sees them: page 2, hardware source.
+    d_.script = {[&] { d_.Click(kNext); },
+                 [&] {
+                     ASSERT_TRUE(d_.Click(kSourceHardware));
+                     d_.Choose(kBaudList, index(generator.BaudTexts(), "9600"));
+                     d_.Choose(kDataBitsList, index(generator.DataBitsTexts(), "7"));
+                     d_.Choose(kParityList, 2);
+                     d_.Choose(kStopBitsList, 2);
+                     EXPECT_EQ(generator.SettingsText(), "9600,7,E,2");
+                     EXPECT_EQ(generator.ParityEnabled(), 1);
+                     d_.Choose(kParityList, 0);
+                     EXPECT_EQ(generator.ParityEnabled(), 0);
+                 }};
     EXPECT_EQ(wizard_->Run(), -1);
 }
 

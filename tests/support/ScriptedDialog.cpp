@@ -4,33 +4,6 @@
 
 namespace keymill::test {
 
-ScriptedDialog::Control& ScriptedDialog::Get(ControlId id) {
-    // Controls that were never added still keep state, so the logic under test
-    // can address its own identifiers before a layout exists.
-    return controls[id];
-}
-
-const ScriptedDialog::Control& ScriptedDialog::At(ControlId id) const {
-    auto it = controls.find(id);
-    return it == controls.end() ? missing_ : it->second;
-}
-
-void ScriptedDialog::AddControl(const ControlSpec& control) {
-    Control& c = Get(control.id);
-    if (c.placement.id == 0) {
-        order_.push_back(control.id);
-    }
-    c.placement = control;
-    c.text = control.text;
-    c.visible = control.visible;
-}
-
-void ScriptedDialog::MoveControl(ControlId id, int x, int y) {
-    Control& c = Get(id);
-    c.placement.x = x;
-    c.placement.y = y;
-}
-
 int32_t ScriptedDialog::RunModal(DialogEvents& events) {
     events_ = &events;
     endResult.reset();
@@ -42,31 +15,6 @@ int32_t ScriptedDialog::RunModal(DialogEvents& events) {
     }
     events_ = nullptr;
     return endResult.value_or(-1);
-}
-
-void ScriptedDialog::Click(ControlId id) {
-    const Control& c = At(id);
-    if (events_ == nullptr || !c.visible || !c.enabled) {
-        return;
-    }
-    if (c.placement.kind == ControlKind::kOptionButton) {
-        SetCheck(id, true);
-    }
-    events_->OnCommand(id, Notification::kClicked);
-}
-
-void ScriptedDialog::Choose(ControlId id, int index) {
-    if (events_ == nullptr) {
-        return;
-    }
-    Get(id).selected = index;
-    events_->OnCommand(id, Notification::kSelectionChanged);
-}
-
-void ScriptedDialog::Close() {
-    if (events_ != nullptr) {
-        events_->OnCloseRequest();
-    }
 }
 
 int ScriptedDialog::FireTimers() {
@@ -82,58 +30,6 @@ int ScriptedDialog::FireTimers() {
         events_->OnTimer(id);
     }
     return static_cast<int>(due.size());
-}
-
-void ScriptedDialog::SetCheck(ControlId id, bool checked) {
-    Control& c = Get(id);
-    if (checked && c.placement.kind == ControlKind::kOptionButton) {
-        // The group is the run of option buttons, in creation order, that
-        // starts at a groupStart; checking one clears the others in it.
-        std::vector<ControlId> group;
-        bool inGroup = false;
-        for (ControlId other : order_) {
-            const Control& o = At(other);
-            if (o.placement.kind != ControlKind::kOptionButton) {
-                continue;
-            }
-            if (o.placement.groupStart) {
-                if (inGroup) {
-                    break;
-                }
-                group.clear();
-            }
-            group.push_back(other);
-            if (other == id) {
-                inGroup = true;
-            }
-        }
-        if (inGroup) {
-            for (ControlId other : group) {
-                Get(other).checked = false;
-            }
-        }
-    }
-    c.checked = checked;
-}
-
-void ScriptedDialog::ClearList(ControlId id) {
-    Control& c = Get(id);
-    c.items.clear();
-    c.selected = -1;
-}
-
-std::string ScriptedDialog::ListItemText(ControlId id, int index) const {
-    const Control& c = At(id);
-    if (index < 0 || index >= static_cast<int>(c.items.size())) {
-        return {};
-    }
-    return c.items[static_cast<std::size_t>(index)];
-}
-
-void ScriptedDialog::SetProgressRange(ControlId id, int low, int high) {
-    Control& c = Get(id);
-    c.low = low;
-    c.high = high;
 }
 
 int32_t ScriptedDialog::MessageBox(std::string_view text, std::string_view caption,
