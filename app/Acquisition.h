@@ -35,7 +35,7 @@ struct AcquisitionProgress {
 };
 
 class Acquisition {
-  public:
+public:
     Acquisition() = default;
     Acquisition(const Acquisition&) = delete;
     Acquisition& operator=(const Acquisition&) = delete;

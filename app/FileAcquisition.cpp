@@ -15,7 +15,7 @@ namespace keymill {
 // never be touched from another thread. The pauses after each stage end early
 // once the user has closed the window.
 class FileAcquisition::StageProgress final : public ProgressDisplay {
-  public:
+public:
     void ShowPercent(int32_t percent) override {
         percent_.store(percent, std::memory_order_release);
     }
@@ -37,7 +37,7 @@ class FileAcquisition::StageProgress final : public ProgressDisplay {
     }
     void Cancel() { cancel_.store(true, std::memory_order_release); }
 
-  private:
+private:
     std::atomic<int32_t> percent_{0};
     std::atomic<bool> cancel_{false};
 };
@@ -46,7 +46,7 @@ namespace {
 
 // The scrawler's stages on a worker thread, so the dialog stays responsive.
 class ScrawlerTask final : public WorkerThread {
-  public:
+public:
     explicit ScrawlerTask(cPADscrawler& scrawler) : scrawler_(scrawler) {}
     ~ScrawlerTask() override { Join(); }
     [[nodiscard]] Status Result() const { return result_.load(std::memory_order_acquire); }
@@ -54,7 +54,7 @@ class ScrawlerTask final : public WorkerThread {
   protected:
     void Main() override { result_.store(scrawler_.Process(), std::memory_order_release); }
 
-  private:
+private:
     cPADscrawler& scrawler_;
     std::atomic<Status> result_{err::kOk};
 };

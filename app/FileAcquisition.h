@@ -12,7 +12,7 @@
 namespace keymill {
 
 class FileAcquisition final : public Acquisition {
-  public:
+public:
     FileAcquisition(Program& program, Dialog& dialog);
     ~FileAcquisition() override;
 
@@ -29,7 +29,7 @@ class FileAcquisition final : public Acquisition {
 
     class StageProgress;
 
-  private:
+private:
     Program& program_;
     Dialog& dialog_;
     std::filesystem::path file_;

@@ -16,17 +16,17 @@ std::size_t CountCharacters(std::string_view utf8) noexcept {
 int32_t CheckFirstPassphrase(std::string_view entry, std::string_view confirmation,
                              int32_t minLength, int32_t maxLength) {
     if (entry != confirmation) {
-        return firstphrase::kMsgMismatch;
+        return Index(Msg::kPassphraseMismatch);
     }
     const std::size_t length = CountCharacters(entry);
     if (length < static_cast<std::size_t>(std::max(minLength, 0))) {
-        return firstphrase::kMsgTooShort;
+        return Index(Msg::kPassphraseTooShort);
     }
     if (length > static_cast<std::size_t>(std::max(maxLength, 0))) {
-        return firstphrase::kMsgTooLong;
+        return Index(Msg::kPassphraseTooLong);
     }
     if (CheckPassphraseText(entry) != err::kOk) {
-        return firstphrase::kMsgUnicode;
+        return Index(Msg::kPassphraseUnicode);
     }
     return 0;
 }
@@ -39,9 +39,9 @@ bool AskFirstPassphrase(Dialog& dialog, const C_LANGUAGE& texts, int32_t minLeng
 
     PassphrasePrompt prompt;
     prompt.caption = "Keymill";
-    prompt.heading = texts.Text(firstphrase::kMsgHeading);
-    prompt.entryLabel = texts.Text(firstphrase::kMsgEntry);
-    prompt.confirmLabel = texts.Text(firstphrase::kMsgConfirm);
+    prompt.heading = texts.Text(Index(Msg::kPassphraseHeading));
+    prompt.entryLabel = texts.Text(Index(Msg::kPassphraseEntry));
+    prompt.confirmLabel = texts.Text(Index(Msg::kPassphraseConfirm));
     prompt.maxLength = longest;
 
     SecretText entry;
@@ -59,9 +59,9 @@ bool AskFirstPassphrase(Dialog& dialog, const C_LANGUAGE& texts, int32_t minLeng
             return true;
         }
         std::string text = texts.Text(objection);
-        if (objection == firstphrase::kMsgTooShort) {
+        if (objection == Index(Msg::kPassphraseTooShort)) {
             text = FillPlaceholder(text, shortest);
-        } else if (objection == firstphrase::kMsgTooLong) {
+        } else if (objection == Index(Msg::kPassphraseTooLong)) {
             text = FillPlaceholder(text, longest);
         }
         (void)dialog.MessageBox(text, "Keymill", MB_ICONWARNING);

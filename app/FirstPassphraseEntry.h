@@ -15,13 +15,6 @@
 namespace keymill {
 
 namespace firstphrase {
-inline constexpr int32_t kMsgHeading = Index(Msg::kPassphraseHeading);
-inline constexpr int32_t kMsgEntry = Index(Msg::kPassphraseEntry);
-inline constexpr int32_t kMsgConfirm = Index(Msg::kPassphraseConfirm);
-inline constexpr int32_t kMsgMismatch = Index(Msg::kPassphraseMismatch);
-inline constexpr int32_t kMsgTooShort = Index(Msg::kPassphraseTooShort);
-inline constexpr int32_t kMsgTooLong = Index(Msg::kPassphraseTooLong);
-inline constexpr int32_t kMsgUnicode = Index(Msg::kPassphraseUnicode);
 // No passphrase can be longer than its block.
 inline constexpr int32_t kLongest = 64;
 }  // namespace firstphrase

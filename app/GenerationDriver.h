@@ -81,7 +81,7 @@ struct GenerationState {
 [[nodiscard]] std::string GroupThousands(int64_t value, char separator);
 
 class GenerationDriver {
-  public:
+public:
     GenerationDriver(Program& program, Dialog& dialog);
     GenerationDriver(const GenerationDriver&) = delete;
     GenerationDriver& operator=(const GenerationDriver&) = delete;

@@ -9,7 +9,7 @@
 namespace keymill {
 
 class GeneratorAcquisition final : public Acquisition {
-  public:
+public:
     GeneratorAcquisition(Program& program, Dialog& dialog) : program_(program), dialog_(dialog) {}
 
     [[nodiscard]] AcquisitionResult Begin(std::span<uint8_t> pad) override;
@@ -20,7 +20,7 @@ class GeneratorAcquisition final : public Acquisition {
     void RequestStop() override { program_.generator->SetStopRequest(1); }
     [[nodiscard]] AcquisitionResult Finish() override;
 
-  private:
+private:
     Program& program_;
     Dialog& dialog_;
 };

@@ -18,7 +18,7 @@
 namespace keymill {
 
 class HeadlessDialog : public Dialog {
-  public:
+public:
     struct Control {
         ControlSpec placement;
         std::string text;
@@ -96,7 +96,7 @@ class HeadlessDialog : public Dialog {
     void KillTimer(int32_t timerId) override { timers_.erase(timerId); }
     void SetWaitCursor(bool on) override { waitCursor = on; }
 
-  protected:
+protected:
     Control& Get(ControlId id) { return controls[id]; }
 
     // The owner while RunModal runs.
@@ -104,7 +104,7 @@ class HeadlessDialog : public Dialog {
     // Armed timers and when they fall due.
     std::map<int32_t, std::chrono::steady_clock::time_point> timers_;
 
-  private:
+private:
     std::vector<ControlId> order_;
 };
 

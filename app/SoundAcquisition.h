@@ -8,7 +8,7 @@
 namespace keymill {
 
 class SoundAcquisition final : public Acquisition {
-  public:
+public:
     SoundAcquisition(Program& program, Dialog& dialog) : program_(program), dialog_(dialog) {}
 
     [[nodiscard]] AcquisitionResult Begin(std::span<uint8_t> pad) override;
@@ -19,7 +19,7 @@ class SoundAcquisition final : public Acquisition {
     void RequestStop() override { program_.recorder->SetStopRequest(1); }
     [[nodiscard]] AcquisitionResult Finish() override;
 
-  private:
+private:
     Program& program_;
     Dialog& dialog_;
 };

@@ -64,18 +64,8 @@ inline constexpr std::string_view kHostExecutable = "vel.exe";
 inline constexpr int64_t kVariant1Size = 0x10C000;  // 1,097,728 bytes
 inline constexpr int64_t kVariant2Size = 0x324000;  // 3,293,184 bytes
 
-// Message indices of the refusals (also StartUp's results).
-inline constexpr int32_t kMsgWriteAccess = Index(Msg::kWriteAccess);
-inline constexpr int32_t kMsgCopyIntoHostFolder = Index(Msg::kCopyIntoHostFolder);
-inline constexpr int32_t kMsgNotCompatible = Index(Msg::kNotCompatible);
-inline constexpr int32_t kMsgNotUsedByUser = Index(Msg::kNotUsedByUser);
-inline constexpr int32_t kMsgProgramFilesHost = Index(Msg::kProgramFilesHost);
-inline constexpr int32_t kMsgIncorrectEntries = Index(Msg::kIncorrectEntries);
-inline constexpr int32_t kMsgCantOpen = Index(Msg::kCantOpen);
-inline constexpr int32_t kMsgSystemError = Index(Msg::kSystemError);
-inline constexpr int32_t kMsgFileNotFound = Index(Msg::kFileNotFound);
-inline constexpr int32_t kMsgCantLoad = Index(Msg::kCantLoad);
-// StartUp's result when the engine or an object could not be created.
+// StartUp's result when the engine or an object could not be created; its
+// refusals return the index of the message they showed (see Msg).
 inline constexpr int32_t kInitializationFailed = -1;
 // StartUp's result when Tessarin was found in several places and the user
 // chose none of them (no further box is shown).

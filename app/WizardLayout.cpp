@@ -64,7 +64,7 @@ std::vector<ControlSpec> WizardControls(const C_LANGUAGE& t, long variant1Mb, lo
     c.push_back(control(kInfo2, K::kLabelRight, "", 260, 176, 95, 15, hidden));
     // Page 5
     c.push_back(control(kFinalMessage, K::kLabel, "", 25, 159, 330, 35, hidden));
-    c.push_back(control(kQualityReport, K::kButton, t.Text(101), 10, 223, 90, 15, hidden));
+    c.push_back(control(kQualityReport, K::kButton, t.Text(Msg::kQualityReportButton), 10, 223, 90, 15, hidden));
     // Buttons
     c.push_back(control(kCancel, K::kButton, t.Text(Msg::kCancel), 10, 223, 65, 15));
     c.push_back(control(kBack, K::kButton, t.Text(Msg::kBack), 235, 223, 65, 15));

@@ -34,16 +34,6 @@ inline constexpr int32_t kVariant2 = 1102;
 // The result of every failed installation; the detail text says why.
 inline constexpr Status kInstallFailed = 51;
 
-// Catalogue messages the installation uses.
-inline constexpr int32_t kMsgSystemError = Index(Msg::kSystemError);
-inline constexpr int32_t kMsgFileNotFound = Index(Msg::kFileNotFound);
-inline constexpr int32_t kMsgCantLoad = Index(Msg::kCantLoad);
-inline constexpr int32_t kMsgCantSave = Index(Msg::kCantSave);
-inline constexpr int32_t kMsgTooShort =
-    Index(Msg::kPassphraseTooShort);  // "The passphrase must be at least ## …"
-inline constexpr int32_t kMsgUnicode =
-    Index(Msg::kPassphraseUnicode);  // "… characters in Unicode format." …
-
 // Characters of a passphrase that count.
 inline constexpr std::size_t kMaxCharacters = 64;
 inline constexpr std::size_t kBlockSize = 64;

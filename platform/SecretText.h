@@ -13,7 +13,7 @@
 namespace keymill {
 
 class SecretText {
-  public:
+public:
     SecretText() = default;
     SecretText(SecretText&&) noexcept = default;
     SecretText& operator=(SecretText&&) noexcept = default;
@@ -45,7 +45,7 @@ class SecretText {
         return a.View() == b.View();
     }
 
-  private:
+private:
     SecureBuffer bytes_;
 };
 

@@ -16,7 +16,7 @@ namespace keymill {
 template <typename T>
 requires std::is_trivially_copyable_v<T>
 class SecureArray {
-  public:
+public:
     // Sets the number of elements; new ones are zero. 7 when memory runs out
     // (or the byte count would overflow), leaving the array as it was.
     [[nodiscard]] Status Resize(std::size_t n) noexcept {
@@ -39,7 +39,7 @@ class SecureArray {
     T& operator[](std::size_t i) noexcept { return data()[i]; }
     const T& operator[](std::size_t i) const noexcept { return data()[i]; }
 
-  private:
+private:
     SecureBuffer bytes_;
 };
 

@@ -20,7 +20,7 @@ public:
     // dialog's own copies do not outlive the answer.
     void TakeEntries(SecretText& entry, SecretText& confirmation);
 
-  private:
+private:
     QLineEdit* entry_ = nullptr;
     QLineEdit* confirmation_ = nullptr;
 };

@@ -307,7 +307,7 @@ TEST_F(StartUpTest, UnreadableSettingsNameTheFileAndTheSystemError) {
         Make();
         c.damage(host_ / "vel.ini");
         dialog_.boxes.clear();
-        EXPECT_EQ(Start(), startup::kMsgCantLoad);
+        EXPECT_EQ(Start(), Index(Msg::kCantLoad));
         EXPECT_EQ(OnlyBox().text, Text(host_ / "vel.ini") + "\r\rCan't load file.\r\r\rSystem error: " +
                                       c.error);
         EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
@@ -375,7 +375,7 @@ TEST_F(StartUpTest, NoWriteAccessNamesTheFolder) {
         if (!locked.Works()) {
             GTEST_SKIP() << "this file system cannot refuse root a new file";
         }
-        EXPECT_EQ(Start(), startup::kMsgWriteAccess);
+        EXPECT_EQ(Start(), Index(Msg::kWriteAccess));
         EXPECT_EQ(OnlyBox().text, Text(folder) + "/\r\rWrite access is required.");
         EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
         ExitSteps(program_);
@@ -466,7 +466,7 @@ TEST_F(WinePrefixStartUpTest, HostFolderIsTheRoamingFolderOfTheProgramsName) {
 
 TEST_F(WinePrefixStartUpTest, MissingHostFolderMeansTheHostWasNeverUsed) {
     fs::remove_all(data_);
-    EXPECT_EQ(Start(program_folder_), startup::kMsgNotUsedByUser);
+    EXPECT_EQ(Start(program_folder_), Index(Msg::kNotUsedByUser));
     EXPECT_EQ(OnlyBox().text,
               "Apparently Tessarin has not been used by the current user profile. Please start "
               "Tessarin once to perform the initialization! Then you can use Keymill.");
@@ -475,7 +475,7 @@ TEST_F(WinePrefixStartUpTest, MissingHostFolderMeansTheHostWasNeverUsed) {
 
 TEST_F(WinePrefixStartUpTest, Edition1InProgramFilesIsRefused) {
     test::WriteBytes(program_folder_ / "vel.exe", pe::ImageWithVersion(pe::HostRecord(2, 3)));
-    EXPECT_EQ(Start(program_folder_), startup::kMsgProgramFilesHost);
+    EXPECT_EQ(Start(program_folder_), Index(Msg::kProgramFilesHost));
     EXPECT_EQ(OnlyBox().text,
               "Keymill works in the present version 2.3.x only when Tessarin was not installed in "
               "Windows-program-folder.");
