@@ -626,7 +626,7 @@ TEST_F(StartUpTest, KeymillBesideVelExeOrGivenAFolderDoesNotSearch) {
     fs::create_directories(dir_.path() / "empty");
     options.programFolder = dir_.path() / "empty";
     options.searchWinePrefixes = false;
-    EXPECT_EQ(StartUp(program_, dialog_, options), startup::kMsgCopyIntoHostFolder);
+    EXPECT_EQ(StartUp(program_, dialog_, options), Index(Msg::kCopyIntoHostFolder));
     EXPECT_EQ(OnlyBox().text, "Please copy Keymill into the Tessarin program folder!");
 }
 
