@@ -10,8 +10,7 @@
 #include "host/ArchiveBackup.h"
 #include "host/ArchiveCheck.h"
 #include "host/FileSelection.h"
-#include "host/PassphraseInstall.h"
-#include "keymaterial/PadWriter.h"
+#include "host/PadInstallation.h"
 #include "keymaterial/ProgressDisplay.h"
 #include "keymaterial/QualityReport.h"
 #include "keymaterial/WorkerThread.h"
@@ -54,7 +53,6 @@ constexpr int kNewBackupFailed = 59;
 constexpr int kSelectInterface = 60;
 constexpr int kInconsistentHint = 70;
 constexpr int kSystemError = 72;
-constexpr int kCantSave = 78;
 constexpr int kSourceStuck = 102;
 }  // namespace msg
 
@@ -380,7 +378,7 @@ int32_t GenerationDriver::StartGeneration(int32_t& page, int32_t sizeOption, int
             // Closed, so that the next try opens the port with the settings of then.
             (void)generator.Close();
         } else {
-            generator.SendLine(gen::kStreamStart);
+            generator.SendCommand(gen::kStreamStart);
             ReceiveLoop(generator, dialog_, [this] { ShowHardwareProgress(); });
         }
     } else if (source == kSourceSound) {
@@ -484,11 +482,15 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
             }
         }
         if (code == 0) {
-            if (Status s = WritePad(state_.targetPath, sizeOption, pad); s != err::kOk) {
-                error = state_.targetPath.string() + kCr + kCr + Text(msg::kCantSave) + kCr + kCr +
-                        SystemErrorText(s);
-                code = -1;
-            }
+            // PAD and passphrase file change as one step (see PadInstallation.h).
+            const PassphraseInstallation with{*program_.engine,
+                                              *program_.phrFile,
+                                              program_.padRecord,
+                                              program_.firstPassphrase,
+                                              [this](int32_t index) { return Text(index); },
+                                              [this] { Pump(); }};
+            code = InstallNewPad(with, state_.targetPath, program_.host.hostFolder, sizeOption, pad,
+                                 error);
         }
     }
 
@@ -498,15 +500,6 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
     if (cancelled) {
         ReturnToSummary(page, sizeOption, source, fileMode);
         return;
-    }
-    if (code == 0) {
-        const PassphraseInstallation with{*program_.engine,
-                                          *program_.phrFile,
-                                          program_.padRecord,
-                                          program_.firstPassphrase,
-                                          [this](int32_t index) { return Text(index); },
-                                          [this] { Pump(); }};
-        code = InstallPassphraseFile(with, state_.targetPath, sizeOption, error);
     }
     if (code != 0) {
         page = page - 1;
@@ -667,6 +660,11 @@ void GenerationDriver::OnGenerationTimer() {
 }
 
 void GenerationDriver::Finish() {
+    // OK waits while the new PAD's backup still runs (the close box does too):
+    // only its result says whether Finish must retry it.
+    if (state_.busy) {
+        return;
+    }
     if (state_.newPadBackupPending) {
         if (BackUpPad(gen::kBackupRetryMinimum, msg::kNewBackupFailed) > 0) {
             return;
