@@ -74,6 +74,9 @@ inline constexpr int32_t kMsgCantOpen = 64;
 inline constexpr int32_t kMsgSystemError = 72;
 inline constexpr int32_t kMsgFileNotFound = 74;
 inline constexpr int32_t kMsgCantLoad = 76;
+// The one sentence after an interrupted installation was mended.
+inline constexpr int32_t kMsgInstallCompleted = 133;
+inline constexpr int32_t kMsgInstallUndone = 134;
 // StartUp's result when the engine or an object could not be created.
 inline constexpr int32_t kInitializationFailed = -1;
 // StartUp's result when Tessarin was found in several places and the user
