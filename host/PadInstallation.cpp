@@ -309,8 +309,11 @@ InstallRecovery RecoverInterruptedInstall(const fs::path& hostFolder, const fs::
     }
     bool stagedRemoved = false;
     for (const fs::path& path : removed) {
-        stagedRemoved = stagedRemoved || ClassifyLeftoverName(path.filename().string()) ==
-                                             LeftoverKind::kStagedInstall;
+        // A staged file, or the temporary file one was being written to.
+        const std::string name = path.filename().string();
+        stagedRemoved = stagedRemoved ||
+                        ClassifyLeftoverName(name) == LeftoverKind::kStagedInstall ||
+                        name.find(std::string(install::kStagedSuffix) + ".") != std::string::npos;
     }
     if (result == InstallRecovery::kUndone ||
         (result == InstallRecovery::kNothing && stagedRemoved)) {

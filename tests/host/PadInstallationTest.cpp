@@ -153,6 +153,16 @@ TEST_F(Recovery, StagedFilesWithoutARecordAreUndone) {
         << log;
 }
 
+TEST_F(Recovery, AStagedFileHalfWrittenIsAnUndoneInstallToo) {
+    WriteBytes(host_ / "..PAD.keymill-new.0123456789abcdef.tmp", SeededBytes(5, 100));
+    EXPECT_EQ(Recover(), InstallRecovery::kUndone);
+    EXPECT_EQ(HostNames(), (std::vector<std::string>{"PAD", "archive", "archive.log", "vel.phr"}));
+    // A temporary file of anything else is only cleaned up.
+    WriteBytes(host_ / ".vel.ini.0123456789abcdef.tmp", SeededBytes(5, 100));
+    EXPECT_EQ(Recover(), InstallRecovery::kNothing);
+    EXPECT_EQ(HostNames(), (std::vector<std::string>{"PAD", "archive", "archive.log", "vel.phr"}));
+}
+
 TEST_F(Recovery, ARecordThatDoesNotFitIsUndoneAndMovesNothing) {
     struct Case {
         const char* name;
