@@ -92,6 +92,8 @@ void AddCheckFileCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<Options>();
     cmd->add_option("FILE", options->file, "Random-number file or WAV recording")->required();
     cmd->add_option("--size", options->size, "PAD size in bytes (M)")->required();
+    cmd->footer("Exit code 0 when the file was assessed (status= gives the verdict), 1 when it "
+                "could not be read or was too short to assess.");
     cmd->callback([options, &exitCode] {
         exitCode = RunCheckFile(options->file, options->size, std::cout, std::cerr);
     });
