@@ -9,7 +9,7 @@
 #include "host/ArchiveBackup.h"
 #include "host/ArchiveCheck.h"
 #include "host/FileSelection.h"
-#include "host/PassphraseInstall.h"
+#include "host/PadInstallation.h"
 #include "keymaterial/ProgressDisplay.h"
 #include "keymaterial/QualityReport.h"
 #include "sources/RandomFile.h"
@@ -315,12 +315,26 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
     std::string error = ended.Failed() ? FailureText(ended) : std::string();
     bool written = false;
     if (!ended.cancelled && !ended.Failed()) {
-        const PadCheckResult checked = CheckAndWritePad({.pad = program_.padBuffer.span(),
-                                                         .padSize = state_.padSize,
-                                                         .mix = source == kSourceSound,
-                                                         .target = state_.targetPath,
-                                                         .sizeOption = sizeOption},
-                                                        *program_.analyzer, *program_.hash);
+        // PAD and passphrase file change as one step (see PadInstallation.h).
+        const PassphraseInstallation with{*program_.engine,
+                                          *program_.phrFile,
+                                          program_.padRecord,
+                                          program_.firstPassphrase,
+                                          [this](int32_t index) { return program_.Text(index); },
+                                          [this] { Pump(); }};
+        std::string installDetail;
+        const PadCheckResult checked = CheckAndWritePad(
+            {.pad = program_.padBuffer.span(),
+             .padSize = state_.padSize,
+             .mix = source == kSourceSound,
+             .target = state_.targetPath,
+             .sizeOption = sizeOption,
+             .write =
+                 [&](std::span<const uint8_t> pad) {
+                     return InstallNewPad(with, state_.targetPath, program_.host.hostFolder,
+                                          sizeOption, pad, installDetail);
+                 }},
+            *program_.analyzer, *program_.hash);
         if (checked.mixingStatus != err::kOk) {
             Box(SystemErrorText(checked.mixingStatus), MB_ICONERROR, "MixingPad()");
         }
@@ -331,7 +345,8 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
         }
         written = checked.Written();
         if (!written) {
-            error = VerdictText(checked);
+            // The installation composes its own detail of what failed.
+            error = installDetail.empty() ? VerdictText(checked) : installDetail;
         }
     }
     // The key material never outlives this step, cancelled or not.
@@ -342,18 +357,10 @@ void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t
         return;
     }
     if (written) {
-        const PassphraseInstallation with{*program_.engine,
-                                          *program_.phrFile,
-                                          program_.padRecord,
-                                          program_.firstPassphrase,
-                                          [this](int32_t index) { return program_.Text(index); },
-                                          [this] { Pump(); }};
-        if (InstallPassphraseFile(with, state_.targetPath, sizeOption, error) == 0) {
-            page = page + 1;
-            dialog_.SetWaitCursor(false);
-            ShowPage(gen::kPageFinished);
-            return;
-        }
+        page = page + 1;
+        dialog_.SetWaitCursor(false);
+        ShowPage(gen::kPageFinished);
+        return;
     }
     ReturnToSummary(page, sizeOption, source, fileMode, error);
 }
@@ -490,6 +497,11 @@ void GenerationDriver::OnGenerationTimer() {
 }
 
 void GenerationDriver::Finish() {
+    // OK waits while the new PAD's backup still runs (the close box does too):
+    // only its result says whether Finish must retry it.
+    if (state_.busy) {
+        return;
+    }
     if (state_.newPadBackupPending) {
         if (BackUpPad(gen::kBackupRetryMinimum, Msg::kNewBackupFailed).Failed()) {
             return;

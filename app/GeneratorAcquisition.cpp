@@ -28,7 +28,7 @@ AcquisitionResult GeneratorAcquisition::Begin(std::span<uint8_t> pad) {
         }
         return {.message = Msg::kReceptionFailed};
     }
-    generator.SendLine(kStreamStart);
+    generator.SendCommand(kStreamStart);
     return {};
 }
 

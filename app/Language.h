@@ -17,7 +17,7 @@ public:
     static constexpr int kHighestLanguage = 5;
     static constexpr int kLowestIndex = 0;
     // 0..94 are the original texts; 101 and up were added later.
-    static constexpr int kHighestIndex = 132;
+    static constexpr int kHighestIndex = 134;
 
     static constexpr int kGerman = 0;
     static constexpr int kEnglish = 1;

@@ -39,7 +39,8 @@ PadCheckResult CheckAndWritePad(const PadCheckInput& input, cPADanalyzer& analyz
         result.numbered = true;
         return result;
     }
-    if (s = WritePad(input.target, input.sizeOption, input.pad); s != err::kOk) {
+    s = input.write ? input.write(input.pad) : WritePad(input.target, input.sizeOption, input.pad);
+    if (s != err::kOk) {
         result.verdict = PadVerdict::kWriteFailed;
         result.status = s;
         result.targetFirst = true;

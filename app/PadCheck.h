@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 
 #include "host/MessageIndex.h"
@@ -51,9 +52,12 @@ struct PadCheckInput {
     bool mix = false;
     std::filesystem::path target;
     int32_t sizeOption = 0;  // the PAD writer's variant
+    // How the assessed PAD is written; WritePad to `target` when empty (the
+    // wizard installs it together with its passphrase file instead).
+    std::function<Status(std::span<const uint8_t>)> write;
 };
 
-// Analyze → CheckPreliminary → MixingPad (noise only) → Analyze → CheckFinal → WritePad.
+// Analyze → CheckPreliminary → MixingPad (noise only) → Analyze → CheckFinal → write.
 [[nodiscard]] PadCheckResult CheckAndWritePad(const PadCheckInput& input, cPADanalyzer& analyzer,
                                               cVelHash& hash);
 

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/InstallationChoice.h"
 #include "host/FileVersionInfo.h"
 #include "host/InstallationSearch.h"
+#include "host/PadInstallation.h"
 #include "host/VelIniFile.h"
 #include "host/WindowsInfo.h"
 #include "platform/File.h"
@@ -73,6 +75,7 @@ private:
 
     int32_t Settings(int32_t versionVerdict);
     int32_t CreateObjects();
+    void MendInterruptedInstall();
     int32_t CheckInstallation();
 
     Program& p_;
@@ -159,6 +162,7 @@ int32_t StartUpRun::Run() {
     if (int32_t refused = CreateObjects(); refused != 0) {
         return refused;
     }
+    MendInterruptedInstall();
     if (int32_t refused = CheckInstallation(); refused != 0) {
         return refused;
     }
@@ -226,6 +230,27 @@ int32_t StartUpRun::CreateObjects() {
     return 0;
 }
 
+// A generation that was killed may have left an install half done and hidden
+// temporary files behind; both are dealt with before the installation is
+// checked, so the check sees a whole pair again (see PadInstallation.h).
+void StartUpRun::MendInterruptedInstall() {
+    const HostRecord& host = p_.host;
+    if (host.hostFolder.empty() || !FolderExists(host.hostFolder)) {
+        return;
+    }
+    switch (RecoverInterruptedInstall(host.hostFolder, host.padPath, host.phrPath,
+                                      host.archiveFolder)) {
+        case InstallRecovery::kCompleted:
+            Box(T(Index(Msg::kInstallCompleted)), MB_OK | MB_ICONINFORMATION);
+            break;
+        case InstallRecovery::kUndone:
+            Box(T(Index(Msg::kInstallUndone)), MB_OK | MB_ICONINFORMATION);
+            break;
+        default:
+            break;  // a record that could not be acted on stays for the next start
+    }
+}
+
 int32_t StartUpRun::CheckInstallation() {
     const HostRecord& host = p_.host;
     if (host.hostFolder.empty() || !FolderExists(host.hostFolder)) {
@@ -234,7 +259,10 @@ int32_t StartUpRun::CheckInstallation() {
     }
 
     const std::string padText = Path(host.padPath) + std::string(kBreak2);
-    if (!FileExists(host.padPath)) {
+    // Only a name with nothing behind it is "not found"; a folder or a loop of
+    // links in the PAD's place is a PAD that cannot be loaded.
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(host.padPath, ec))) {
         Box(padText + T(Index(Msg::kFileNotFound)), kError);
         return Index(Msg::kFileNotFound);
     }

@@ -59,6 +59,7 @@ Status FileChecksum(const std::filesystem::path& path, std::string& checksum,
 }
 
 Status MakeFolder(const std::filesystem::path& path) {
+    NotifyFileChange("mkdir", path);
     std::error_code ec;
     if (std::filesystem::create_directory(path, ec)) {
         return err::kOk;

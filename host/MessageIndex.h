@@ -123,6 +123,9 @@ enum class Msg : int32_t {
     kReportSoundLowest = 130,
     kReportSoundHighest = 131,
     kReportClose = 132,
+    // The one sentence after an interrupted installation was mended.
+    kInstallCompleted = 133,
+    kInstallUndone = 134,
 };
 
 // The catalogue index of a message.

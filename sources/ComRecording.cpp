@@ -256,6 +256,21 @@ int32_t cCOMrecording::SendLine(std::string_view text) {
     return Send(line);
 }
 
+int32_t cCOMrecording::SendCommand(std::string_view text) {
+    // A surplus line may still be on its way when the first part is read: the
+    // queue counts as empty once it stays so for a moment. Bounded, in case a
+    // device streams without pause.
+    constexpr int kMostRounds = 64;
+    for (int round = 0; round < kMostRounds; ++round) {
+        std::string stray = ReadPending();
+        Wipe(stray.data(), stray.size());
+        if (stray.empty() && !WaitForInput(std::chrono::milliseconds(20))) {
+            break;
+        }
+    }
+    return SendLine(text);
+}
+
 int32_t cCOMrecording::SendRaw(std::string_view text) { return Send(text); }
 
 std::string cCOMrecording::ReadLine() {
@@ -405,7 +420,7 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     // Measured exactly on a monotonic clock: a silent device gives -1 every
     // time, not -1 or -2 depending on where a whole second happened to fall.
     const auto t0 = Clock::now();
-    generator.SendLine("#devname#");
+    generator.SendCommand("#devname#");
     std::string name = generator.ReadLine();
     if (Clock::now() - t0 > timing.answer) {
         return kHandshakeNoAnswer;
@@ -413,7 +428,7 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     if (!IsOkReply(name)) {
         return kHandshakeBadName;
     }
-    generator.SendLine("#appversion#");
+    generator.SendCommand("#appversion#");
     std::string version = generator.ReadLine();
     if (!IsOkReply(version)) {
         return kHandshakeBadVersion;
@@ -425,15 +440,15 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     std::string device = Latin1ToUtf8(name) + ", " + Latin1ToUtf8(version);
     dialog.SetText(label, text.empty() ? device : text + " (" + device + ")");
 
-    generator.SendLine("#rnd delay 10#");
+    generator.SendCommand("#rnd delay 10#");
     if (!IsOkReply(generator.ReadLine())) {
         return kHandshakeBadDelay;
     }
-    generator.SendLine("#rnd bytes " + std::to_string(generator.RequestedCount()) + "#");
+    generator.SendCommand("#rnd bytes " + std::to_string(generator.RequestedCount()) + "#");
     if (!IsOkReply(generator.ReadLine())) {
         return kHandshakeBadByteCount;
     }
-    generator.SendLine("#rnd rnd#");
+    generator.SendCommand("#rnd rnd#");
     if (!IsOkReply(generator.ReadLine())) {
         return kHandshakeBadRandomMode;
     }

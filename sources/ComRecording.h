@@ -119,6 +119,11 @@ public:
     int64_t Poll();
     // The text and CR LF; returns the number of bytes written (0 when closed).
     int32_t SendLine(std::string_view text);
+    // A command of the protocol: first every byte already waiting is read and
+    // thrown away (wiped), then the text and CR LF are sent, so the next reply
+    // read answers this command and no stray reply line can pass for data.
+    // Returns the number of bytes written (0 when closed).
+    int32_t SendCommand(std::string_view text);
     // The text alone; returns the number of bytes written (0 when closed).
     int32_t SendRaw(std::string_view text);
     // One reply line without CR and LF, cut to kMaxLineLength characters (the

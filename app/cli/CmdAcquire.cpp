@@ -139,7 +139,7 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
         }
     };
     const bool bar = &err == &std::cerr && IsTerminal(StandardStream::kError);
-    generator.SendLine("#rnd go#");
+    generator.SendCommand("#rnd go#");
     ReceiveLoop(generator, dialog, [&] {
         if (bar) {
             DrawProgress(err, generator.ReceivedCount(), generator.RequestedCount());
@@ -188,8 +188,8 @@ int RunAcquire(const AcquireOptions& options, std::ostream& err) {
         return 1;
     }
     // Refused before any work, so a script learns it at once.
-    if (!options.force && FileExists(options.output)) {
-        return ReportFailure(err, err::kFileExists);
+    if (Status s = CheckOutputPath(options.output, options.force); s != err::kOk) {
+        return RefuseOutputPath(err, options.output, s);
     }
     if (options.sound) {
         return AcquireFromSoundCard(options.size, options.output, options.force, err);

@@ -1,10 +1,10 @@
 #include "app/cli/CmdArchive.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/cli/CliSupport.h"
@@ -78,6 +78,16 @@ void PrintArchiveResult(std::ostream& out, ArchiveResult code, std::string_view 
 
 int RunArchiveBackup(const std::filesystem::path& file, const std::filesystem::path& archive,
                      std::ostream& out, const LocalClock& clock) {
+    // The backup task passes over a missing file without a word, as the wizard
+    // needs; a command asked to back up a file must say that nothing was done.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) {
+        return Finish(out, ArchiveResult::Error(err::kFileNotFound), Absolute(file).string());
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return Finish(out, ArchiveResult::Error(err::kPathFileAccess), Absolute(file).string());
+    }
     std::string detail;
     const ArchiveResult code =
         BackupPadFile({}, 0.0f, Absolute(file), Absolute(archive), detail, clock);
@@ -86,6 +96,14 @@ int RunArchiveBackup(const std::filesystem::path& file, const std::filesystem::p
 
 int RunArchiveCheck(const std::filesystem::path& archive, std::ostream& out,
                     const LocalClock& clock) {
+    // Likewise a missing archive folder is nothing to check for the wizard,
+    // but no archive that a command could vouch for.
+    if (!FolderExists(archive)) {
+        return Finish(out,
+                      ArchiveResult::Error(FileExists(archive) ? err::kPathFileAccess
+                                                               : err::kPathNotFound),
+                      Absolute(archive).string());
+    }
     std::string detail;
     const ArchiveResult code = CheckArchive({}, 0.0f, Absolute(archive), detail, clock);
     return Finish(out, code, detail);

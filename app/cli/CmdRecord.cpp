@@ -116,11 +116,8 @@ int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, 
         err << "The number of seconds must be between 1 and " << kMaxRecordSeconds << ".\n";
         return 1;
     }
-    if (FolderExists(output)) {
-        return ReportFailure(err, err::kPathFileAccess);
-    }
-    if (!force && FileExists(output)) {
-        return ReportFailure(err, err::kFileExists);
+    if (Status s = CheckOutputPath(output, force); s != err::kOk) {
+        return RefuseOutputPath(err, output, s);
     }
     // Every full second of audio gives this many bytes, so the request ends the
     // recording after exactly `seconds` seconds.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "platform/File.h"
@@ -173,6 +174,13 @@ bool ConsoleDialog::OpenFile(const FileOpenRequest& request, std::filesystem::pa
     if (request.mustExist && !FileExists(answer)) {
         EndBar();
         out_ << "No such file: " << answer.string() << '\n';
+        return false;
+    }
+    // A pipe or device would be read for ever; file sources are regular files.
+    std::error_code ec;
+    if (request.mustExist && !std::filesystem::is_regular_file(answer, ec)) {
+        EndBar();
+        out_ << "Not a regular file: " << answer.string() << '\n';
         return false;
     }
     chosen = answer;

@@ -1,13 +1,13 @@
-#include <CLI/CLI.hpp>
+#include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "app/cli/CmdArchive.h"
 #include "app/cli/Commands.h"
 #include "tests/host/ArchiveTestSupport.h"
+#include "tests/support/FifoFile.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -99,6 +99,39 @@ TEST(CmdArchive, BackupCheckAndLogThroughTheCommandLine) {
                                  "unequal.\n\n"),
               std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+}
+
+TEST(CmdArchive, NothingBackedUpOrCheckedIsNoSuccess) {
+    TempDir dir;
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("nowhere", dir / "dangling");
+    test::FifoFile fifo(dir / "pipe");
+    ASSERT_TRUE(fifo.ok());
+    WriteBytes(dir / "file", SeededBytes(1, 100));
+    struct Case {
+        const char* name;
+        int32_t result;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"missing", 53, "File not found"}, Case{"dangling", 53, "File not found"},
+          Case{"folder", 75, "Path/file access error"},
+          Case{"pipe", 75, "Path/file access error"}}) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        EXPECT_EQ(RunArchiveBackup(dir / c.name, dir / "archive", out, FixedClock()), 1);
+        EXPECT_EQ(out.str(), "result=" + std::to_string(c.result) + "\nmessage=" + c.message +
+                                 "\ndetail=" + (dir / c.name).string() + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "archive"));
+    for (const Case& c :
+         {Case{"missing", 76, "Path not found"}, Case{"file", 75, "Path/file access error"}}) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        EXPECT_EQ(RunArchiveCheck(dir / c.name, out, FixedClock()), 1);
+        EXPECT_EQ(out.str(), "result=" + std::to_string(c.result) + "\nmessage=" + c.message +
+                                 "\ndetail=" + (dir / c.name).string() + "\n");
+    }
 }
 
 TEST(CmdArchive, MissingLogIsReported) {

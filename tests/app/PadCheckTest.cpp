@@ -59,7 +59,8 @@ TEST(PadCheckTest, OneRowPerVerdict) {
                                                    .padSize = kPadSize,
                                                    .mix = row.mix,
                                                    .target = target,
-                                                   .sizeOption = kWholePad},
+                                                   .sizeOption = kWholePad,
+                                                   .write = {}},
                                                   analyzer, hash);
 
         EXPECT_EQ(r.verdict, row.verdict);

@@ -655,6 +655,42 @@ TEST_F(WizardTest, FailedBackupOfTheNewPadIsRetriedOnFinish) {
     ExpectArchived(newPad);
 }
 
+TEST_F(WizardTest, OkAndCloseWaitWhileTheNewPadIsBackedUp) {
+    const std::vector<uint8_t> random = SeededBytes(24, kVariant1Size);
+    const auto file = WriteSourceFile("random.bin", random);
+    const std::vector<uint8_t> newPad = RenewedTail(oldPad_, random);
+    const auto blocker = hostFolder_ / "archive" / test::Sha256Text(newPad);
+    std::filesystem::create_directories(hostFolder_ / "archive");
+    test::WriteBytes(blocker, std::vector<uint8_t>{0});
+    // OK and the close box, pressed as soon as page 5 shows while the backup
+    // of the new PAD still runs.
+    bool pressed = false;
+    d_.onEveryPump = [&] {
+        if (!pressed && page() == gen::kPageFinished && state().busy) {
+            pressed = true;
+            d_.Click(kNext);
+            d_.Close();
+        }
+    };
+    d_.script = {
+        [&] { d_.Click(kNext); },
+        [&] { ChooseFile(kMenuActivate, file); },
+        [&] { d_.Click(kNext); },
+        [&] { d_.Click(kNext); },
+        [&] {
+            EXPECT_TRUE(pressed);
+            // Still open, and the failed backup is known, so Finish retries it.
+            EXPECT_FALSE(d_.endResult.has_value());
+            ExpectFinishedPage();
+            EXPECT_TRUE(state().newPadBackupPending);
+            std::filesystem::remove(blocker);
+            d_.Click(kNext);
+        },
+    };
+    EXPECT_EQ(wizard_->Run(), wizard::kFinished);
+    ExpectArchived(newPad);
+}
+
 TEST_F(WizardTest, FirstPassphraseRefusalsAndCancel) {
     program().phraseMinLen = 8;
     const auto file = WriteSourceFile("random.bin", SeededBytes(25, kVariant2Size));

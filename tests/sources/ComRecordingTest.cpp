@@ -57,7 +57,7 @@ struct Link {
 
     // The driver's steps after a handshake: start, receive, stop, last poll, close.
     void Transfer(const std::function<void()>& progress = {}) {
-        gen.SendLine("#rnd go#");
+        gen.SendCommand("#rnd go#");
         ReceiveLoop(gen, dialog, progress);
         gen.SendLine("#rnd stop#");
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -297,6 +297,26 @@ TEST(ComRecordingHandshakeTest, FullTransferWithExactCommandBytes) {
     EXPECT_EQ(link.sim.ReceivedBytes(),
               "#rnd stop#\r\n#devname#\r\n#appversion#\r\n#rnd delay 10#\r\n"
               "#rnd bytes 1097728#\r\n#rnd rnd#\r\n#rnd go#\r\n#rnd stop#\r\n");
+}
+
+TEST(ComRecordingHandshakeTest, ASurplusReplyLineShiftsNothingAndNeverBecomesData) {
+    // One line too many after any reply: the next command still gets its own
+    // answer, and the stream holds the device's random bytes only.
+    for (const char* command :
+         {"#devname#", "#appversion#", "#rnd delay 10#", "#rnd bytes", "#rnd rnd#"}) {
+        SCOPED_TRACE(command);
+        GeneratorSimConfig config = Misbehaving(command, ReplyStyle::kExtraLine);
+        config.seed = 7;
+        Link link(config, 4096);
+        ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
+        EXPECT_EQ(link.dialog.GetText(kSourceLabel),
+                  std::string(kHardwareLabel) + " (Keymill generator simulator, 1.0)");
+        link.Transfer();
+        EXPECT_EQ(link.gen.ReceivedCount(), 4096);
+        const std::vector<uint8_t> stream = link.sim.Stream();
+        ASSERT_GE(stream.size(), 4096u);
+        EXPECT_TRUE(std::equal(link.buffer.begin(), link.buffer.end(), stream.begin()));
+    }
 }
 
 TEST(ComRecordingHandshakeTest, EmptyLabelGetsNameAndVersion) {
