@@ -69,6 +69,7 @@ struct Program {
     SecureBuffer fileBuffer;
 
     [[nodiscard]] std::string Text(int index) const { return catalogue.Text(index); }
+    [[nodiscard]] std::string Text(Msg message) const { return catalogue.Text(message); }
 };
 
 }  // namespace keymill

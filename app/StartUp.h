@@ -14,6 +14,7 @@
 
 #include "app/Program.h"
 #include "app/WizardLayout.h"
+#include "host/MessageIndex.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/SystemFolders.h"
@@ -66,18 +67,8 @@ inline constexpr std::string_view kHostExecutable = "vel.exe";
 inline constexpr int64_t kVariant1Size = 0x10C000;  // 1,097,728 bytes
 inline constexpr int64_t kVariant2Size = 0x324000;  // 3,293,184 bytes
 
-// Message indices of the refusals (also StartUp's results).
-inline constexpr int32_t kMsgWriteAccess = 55;
-inline constexpr int32_t kMsgCopyIntoHostFolder = 56;
-inline constexpr int32_t kMsgNotCompatible = 57;
-inline constexpr int32_t kMsgNotUsedByUser = 61;
-inline constexpr int32_t kMsgProgramFilesHost = 62;
-inline constexpr int32_t kMsgIncorrectEntries = 63;
-inline constexpr int32_t kMsgCantOpen = 64;
-inline constexpr int32_t kMsgSystemError = 72;
-inline constexpr int32_t kMsgFileNotFound = 74;
-inline constexpr int32_t kMsgCantLoad = 76;
-// StartUp's result when the engine or an object could not be created.
+// StartUp's result when the engine or an object could not be created; its
+// refusals return the index of the message they showed (see Msg).
 inline constexpr int32_t kInitializationFailed = -1;
 // StartUp's result when Tessarin was found in several places and the user
 // chose none of them (no further box is shown).

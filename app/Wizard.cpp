@@ -48,7 +48,7 @@ void ShowPage(Dialog& dialog, const C_LANGUAGE& texts, int32_t page, int32_t sou
               bool fileChosen) {
     switch (page) {
         case gen::kPageOptions:
-            dialog.SetText(kHeader, texts.Text(4));
+            dialog.SetText(kHeader, texts.Text(Msg::kOptions));
             ShowAll(dialog, {kVariant1, kVariant2, kLocationCaption, kLocationField}, true);
             dialog.Enable(kBack, false);
             ShowAll(dialog,
@@ -58,7 +58,7 @@ void ShowPage(Dialog& dialog, const C_LANGUAGE& texts, int32_t page, int32_t sou
             ShowAll(dialog, kSerialControls, false);
             break;
         case gen::kPageSource:
-            dialog.SetText(kHeader, texts.Text(5));
+            dialog.SetText(kHeader, texts.Text(Msg::kMethod));
             dialog.Show(kSoundHint, source == kSourceSound);
             ShowAll(dialog, kSerialControls, source == kSourceHardware);
             ShowAll(dialog,
@@ -86,10 +86,11 @@ void ShowPage(Dialog& dialog, const C_LANGUAGE& texts, int32_t page, int32_t sou
             break;
         case gen::kPageFinished:
             ShowAll(dialog, {kProgress, kInfo1, kInfo2}, false);
-            dialog.SetText(kFinalMessage, texts.Text(31) + "\r\n" + texts.Text(32));
+            dialog.SetText(kFinalMessage,
+                           texts.Text(Msg::kCreated) + "\r\n" + texts.Text(Msg::kKeepCopies));
             dialog.Show(kFinalMessage, true);
-            dialog.SetText(kNext, texts.Text(3));
-            dialog.SetText(kBack, texts.Text(22));
+            dialog.SetText(kNext, texts.Text(Msg::kOk));
+            dialog.SetText(kBack, texts.Text(Msg::kOpenLocation));
             EnableAll(dialog, {kNext, kBack}, true);
             dialog.Show(kCancel, false);
             dialog.Show(kQualityReport, true);
@@ -195,7 +196,6 @@ void Wizard::OnInit() {
     state.stepGuard = false;
     state.timerArmed = false;
     state.newPadBackupPending = false;
-    state.fileCancel = false;
 }
 
 template <typename Action>
@@ -292,9 +292,9 @@ void Wizard::OnCloseRequest() {
 void Wizard::Browse() {
     static const MenuItem kNoItem{};
     const MenuItem items[] = {
-        {kMenuPrepare, program_.Text(36)},
+        {kMenuPrepare, program_.Text(Msg::kPrepareMultimediaFile)},
         kNoItem,
-        {kMenuActivate, program_.Text(35)},
+        {kMenuActivate, program_.Text(Msg::kActivateRandomFile)},
     };
     const int32_t choice = dialog_.PopupMenu(items);
     if (choice == kMenuPrepare) {
@@ -305,9 +305,11 @@ void Wizard::Browse() {
 }
 
 void Wizard::ChooseFile(int32_t fileMode) {
-    const FileSelectionTexts texts{program_.Text(12), program_.Text(13), program_.Text(14),
-                                   program_.Text(15), program_.Text(16), program_.Text(35),
-                                   program_.Text(37)};
+    const FileSelectionTexts texts{
+        program_.Text(Msg::kMultimediaFiles), program_.Text(Msg::kImageFiles),
+        program_.Text(Msg::kVideoFiles),      program_.Text(Msg::kAudioFiles),
+        program_.Text(Msg::kAllFiles),        program_.Text(Msg::kActivateRandomFile),
+        program_.Text(Msg::kPrepareFile)};
     const HostRecord& host = program_.host;
     const FileSelectionFolders folders{
         host.pictures, host.documents, host.home, host.padPath,

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SecretText.h"
 #include "platform/Status.h"
 
 namespace keymill {
@@ -66,6 +67,13 @@ inline constexpr int32_t IDIGNORE = 5;
 inline constexpr int32_t IDYES = 6;
 inline constexpr int32_t IDNO = 7;
 #endif
+
+// What a message box asks, for backends that answer boxes without a person
+// (the console, tests); a window shows every kind alike.
+enum class BoxKind {
+    kMessage,          // a notice, or a question of no special kind
+    kReplaceQuestion,  // the security question before the current PAD is replaced
+};
 
 // Kinds of control the wizard is built from.
 enum class ControlKind {
@@ -225,6 +233,13 @@ public:
     // A modal message box; `flags` are MB_… values, the answer an ID… value.
     [[nodiscard]] virtual int32_t MessageBox(std::string_view text, std::string_view caption,
                                              uint32_t flags) = 0;
+    // A message box whose kind the caller names; a backend with a person at
+    // the window shows it as MessageBox does.
+    [[nodiscard]] virtual int32_t TypedBox(BoxKind kind, std::string_view text,
+                                           std::string_view caption, uint32_t flags) {
+        (void)kind;
+        return MessageBox(text, caption, flags);
+    }
     // A popup menu at the mouse position; returns the chosen command, or 0 when
     // dismissed. The choice is only returned, never delivered to OnCommand.
     [[nodiscard]] virtual int32_t PopupMenu(std::span<const MenuItem> items) = 0;
@@ -234,10 +249,10 @@ public:
                                         std::filesystem::path& chosen) = 0;
     // Opens `folder` in the desktop's file manager; 0 when it was started.
     [[nodiscard]] virtual Status OpenFolder(const std::filesystem::path& folder) = 0;
-    // Asks for a new passphrase twice; false when the user cancelled. The caller
-    // validates the two entries and wipes them after use.
-    [[nodiscard]] virtual bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                             std::string& confirmation) {
+    // Asks for a new passphrase twice; false when the user cancelled (the two
+    // texts are left as they were). The caller validates the two entries.
+    [[nodiscard]] virtual bool AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                             SecretText& confirmation) {
         (void)prompt;
         (void)entry;
         (void)confirmation;

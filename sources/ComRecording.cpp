@@ -178,7 +178,7 @@ Status cCOMrecording::Open() {
         return s;
     }
     channel_ = line_.Handle();
-    timeout_ = std::chrono::milliseconds(8000);
+    timeout_ = timing_.answer;
     ResetCounters();
     return err::kOk;
 }
@@ -254,6 +254,14 @@ int32_t cCOMrecording::SendLine(std::string_view text) {
     std::string line(text);
     line += "\r\n";
     return Send(line);
+}
+
+int32_t cCOMrecording::SendCommand(std::string_view text) {
+    // A surplus line may still be on its way when the first part is read: the
+    // queue counts as empty once it stays so for a moment. Bounded, in case a
+    // device streams without pause.
+    DiscardPendingInput(std::chrono::milliseconds(20));
+    return SendLine(text);
 }
 
 int32_t cCOMrecording::SendRaw(std::string_view text) { return Send(text); }
@@ -377,7 +385,7 @@ Status cCOMrecording::Close() {
     }
     // Let the device finish what it was sending after "#rnd stop#", then drop
     // it, all of it: what stays queued is read by the next handshake as replies.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(timing_.settle);
     DiscardPendingInput();
     return line_.Close();
 }
@@ -450,12 +458,13 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     if (Status s = generator.Open(); s != err::kOk) {
         return s;
     }
-    (void)generator.SetTimeout(8000);
+    const GeneratorTiming& timing = generator.Timing();
+    (void)generator.SetTimeout(static_cast<int32_t>(timing.answer.count()));
     PumpedWaits waits(generator, dialog);
 
     // A stream left running by an earlier session would drown the replies.
     generator.SendLine("#rnd stop#");
-    if (!waits.Wait(std::chrono::milliseconds(1000))) {
+    if (!waits.Wait(timing.settle)) {
         return kHandshakeCancelled;
     }
     generator.DiscardPendingInput();
@@ -463,18 +472,18 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     // Measured exactly on a monotonic clock: a silent device gives -1 every
     // time, not -1 or -2 depending on where a whole second happened to fall.
     const auto t0 = Clock::now();
-    generator.SendLine("#devname#");
+    generator.SendCommand("#devname#");
     std::string name = generator.ReadLine();
     if (waits.Cancelled()) {
         return kHandshakeCancelled;
     }
-    if (Clock::now() - t0 > std::chrono::seconds(8)) {
+    if (Clock::now() - t0 > timing.answer) {
         return kHandshakeNoAnswer;
     }
     if (!IsOkReply(name)) {
         return kHandshakeBadName;
     }
-    generator.SendLine("#appversion#");
+    generator.SendCommand("#appversion#");
     std::string version = generator.ReadLine();
     if (waits.Cancelled()) {
         return kHandshakeCancelled;
@@ -494,15 +503,15 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     auto verdict = [&waits](const std::string& reply, Status refused) {
         return waits.Cancelled() ? kHandshakeCancelled : IsOkReply(reply) ? err::kOk : refused;
     };
-    generator.SendLine("#rnd delay 10#");
+    generator.SendCommand("#rnd delay 10#");
     if (Status s = verdict(generator.ReadLine(), kHandshakeBadDelay); s != err::kOk) {
         return s;
     }
-    generator.SendLine("#rnd bytes " + std::to_string(generator.RequestedCount()) + "#");
+    generator.SendCommand("#rnd bytes " + std::to_string(generator.RequestedCount()) + "#");
     if (Status s = verdict(generator.ReadLine(), kHandshakeBadByteCount); s != err::kOk) {
         return s;
     }
-    generator.SendLine("#rnd rnd#");
+    generator.SendCommand("#rnd rnd#");
     if (Status s = verdict(generator.ReadLine(), kHandshakeBadRandomMode); s != err::kOk) {
         return s;
     }
@@ -533,7 +542,7 @@ void ReceiveLoop(cCOMrecording& generator, Dialog& dialog, const std::function<v
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
-            if (Clock::now() - tData > std::chrono::seconds(5)) {
+            if (Clock::now() - tData > generator.Timing().silence) {
                 generator.SetTimedOut(1);
             }
         }

@@ -24,6 +24,19 @@
 
 namespace keymill {
 
+// The generator's limits. The defaults are the device's own figures; tests
+// pass shorter ones so that they do not sleep through them.
+struct GeneratorTiming {
+    // After "#rnd stop#": the device finishes what it was sending before the
+    // rest is dropped (the handshake's flush and Close).
+    std::chrono::milliseconds settle{1000};
+    // How long a reply line may take ("#devname#" unanswered for this long is
+    // no answer at all).
+    std::chrono::milliseconds answer{8000};
+    // A gap in the stream longer than this counts as an interruption.
+    std::chrono::milliseconds silence{5000};
+};
+
 class cCOMrecording {
 public:
     // Offered ports: at most this many.
@@ -90,6 +103,9 @@ public:
     // The health tests have found the stream stuck (see HealthTests); the
     // receive loop ends then. Reset with the counters.
     [[nodiscard]] bool HealthFailed() const { return health_.Failed(); }
+    [[nodiscard]] const GeneratorTiming& Timing() const { return timing_; }
+    // Takes effect from the next Open (the reply time-out) or wait.
+    void SetTiming(const GeneratorTiming& timing) { timing_ = timing; }
 
     // --- channel --------------------------------------------------------------
 
@@ -103,6 +119,11 @@ public:
     int64_t Poll();
     // The text and CR LF; returns the number of bytes written (0 when closed).
     int32_t SendLine(std::string_view text);
+    // A command of the protocol: first every byte already waiting is read and
+    // thrown away (wiped), then the text and CR LF are sent, so the next reply
+    // read answers this command and no stray reply line can pass for data.
+    // Returns the number of bytes written (0 when closed).
+    int32_t SendCommand(std::string_view text);
     // The text alone; returns the number of bytes written (0 when closed).
     int32_t SendRaw(std::string_view text);
     // One reply line without CR and LF, cut to kMaxLineLength characters (the
@@ -126,7 +147,7 @@ public:
     [[nodiscard]] Status ClearHandshake();
     // The time-out ReadLine waits for input, while the channel is open.
     [[nodiscard]] Status SetTimeout(int32_t milliseconds);
-    // Waits a second for stragglers, discards them and closes the channel.
+    // Waits the settle time for stragglers, discards them and closes the channel.
     [[nodiscard]] Status Close();
 
     // Writes the requested bytes to `path` once all of them have arrived. An
@@ -175,7 +196,8 @@ private:
     int64_t requested_ = 0;
     std::span<uint8_t> target_;
     HealthTests health_;
-    std::chrono::milliseconds timeout_{8000};
+    GeneratorTiming timing_;
+    std::chrono::milliseconds timeout_ = timing_.answer;
     std::vector<std::string> candidates_;
     std::function<void()> waitHook_;
     SerialPort line_;
@@ -191,7 +213,7 @@ private:
 };
 
 // Results of GeneratorHandshake besides 0 and the error numbers of Open.
-inline constexpr Status kHandshakeNoAnswer = -1;        // "#devname#" took more than 8 s
+inline constexpr Status kHandshakeNoAnswer = -1;  // "#devname#" took longer than the answer limit
 inline constexpr Status kHandshakeBadName = -2;         // "#devname#" not answered with "OK: "
 inline constexpr Status kHandshakeBadVersion = -3;      // "#appversion#"
 inline constexpr Status kHandshakeBadDelay = -4;        // "#rnd delay 10#"
@@ -210,7 +232,8 @@ inline constexpr Status kHandshakeCancelled = -7;       // the user stopped it w
 // Collects the stream after "#rnd go#" until all requested bytes have arrived,
 // the user's stop request is seen or the health tests fail, pumping the dialog on every pass and
 // calling `showProgress` (when given) about once a second and once at the end.
-// A gap of more than 5 s without new bytes sets TimedOut; the loop goes on.
+// A gap longer than the silence limit without new bytes sets TimedOut; the
+// loop goes on.
 void ReceiveLoop(cCOMrecording& generator, Dialog& dialog,
                  const std::function<void()>& showProgress = {});
 

@@ -1,5 +1,7 @@
 #include "app/cli/CliSupport.h"
 
+#include <system_error>
+
 #include "platform/File.h"
 
 namespace keymill::cli {
@@ -35,10 +37,31 @@ int ReportFileFailure(std::ostream& err, Status status, const std::filesystem::p
     return 1;
 }
 
+Status CheckOutputPath(const std::filesystem::path& path, bool force) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        return err::kOk;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return err::kPathFileAccess;
+    }
+    return force ? err::kOk : err::kFileExists;
+}
+
+int RefuseOutputPath(std::ostream& err, const std::filesystem::path& path, Status status) {
+    if (status == err::kPathFileAccess) {
+        return ReportFailure(
+            err, status,
+            path.string() + ": not a regular file; --force replaces regular files only.");
+    }
+    return ReportFileFailure(err, status, path);
+}
+
 Status WriteOutputFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                        bool force) {
-    if (!force && FileExists(path)) {
-        return err::kFileExists;
+    if (Status s = CheckOutputPath(path, force); s != err::kOk) {
+        return s;
     }
     return WriteFileAtomically(path, bytes, force);
 }

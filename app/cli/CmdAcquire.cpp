@@ -80,6 +80,7 @@ bool StopBitsCode(const std::string& text, int32_t& code) {
 int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     cCOMrecording generator;
     generator.SetPort(o.port);
+    generator.SetTiming(o.generatorTiming);
     const auto& bauds = generator.BaudValues();
     if (std::find(bauds.begin(), bauds.end(), o.baud) == bauds.end()) {
         err << kErrorPrefix << "Unsupported baud rate " << o.baud << ".\n";
@@ -139,7 +140,7 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
         }
     };
     const bool bar = &err == &std::cerr && IsTerminal(StandardStream::kError);
-    generator.SendLine("#rnd go#");
+    generator.SendCommand("#rnd go#");
     ReceiveLoop(generator, dialog, [&] {
         if (bar) {
             DrawProgress(err, generator.ReceivedCount(), generator.RequestedCount());
@@ -188,8 +189,8 @@ int RunAcquire(const AcquireOptions& options, std::ostream& err) {
         return 1;
     }
     // Refused before any work, so a script learns it at once.
-    if (!options.force && FileExists(options.output)) {
-        return ReportFileFailure(err, err::kFileExists, options.output);
+    if (Status s = CheckOutputPath(options.output, options.force); s != err::kOk) {
+        return RefuseOutputPath(err, options.output, s);
     }
     if (options.sound) {
         return AcquireFromSoundCard(options.size, options.output, options.force, err);

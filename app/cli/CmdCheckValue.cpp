@@ -11,7 +11,7 @@
 #include "app/cli/CmdPadId.h"
 #include "app/cli/Commands.h"
 #include "host/PassphraseInstall.h"
-#include "platform/Wipe.h"
+#include "app/cli/SecretLine.h"
 
 namespace keymill::cli {
 
@@ -45,16 +45,13 @@ int RunCheckValue(const std::filesystem::path& pad, std::istream& in, std::ostre
                   std::ostream& err) {
     FirstPassphrase passphrase;
     {
-        std::string line;
-        std::getline(in, line);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+        SecretText line;
+        // An empty input is an empty passphrase, which the check refuses.
+        if (ReadSecretLine(in, line) == SecretLine::kTooLong) {
+            err << "The passphrase line is too long.\n";
+            return 1;
         }
-        const Status s = passphrase.Set(line);
-        Wipe(line.data(), line.size());
-        if (s != err::kOk) {
-            return ReportFailure(err, s);
-        }
+        passphrase.Take(std::move(line));
     }
     C_VEL_SC_ENGINE engine;
     PadId id{};

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/GenerationDriver.h"
 #include "app/InstanceHolder.h"
 #include "app/KeymillMain.h"
 #include "app/Language.h"
@@ -16,10 +17,10 @@
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
 #include "app/cli/Interrupt.h"
-#include "host/InstallationSearch.h"
+#include "app/cli/SecretLine.h"
 #include "app/cli/TerminalPrompts.h"
+#include "host/InstallationSearch.h"
 #include "platform/File.h"
-#include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
 #include "sources/ComRecording.h"
 
@@ -31,12 +32,6 @@ namespace fs = std::filesystem;
 constexpr const char* kParityNames[] = {"none", "odd", "even", "mark", "space"};
 constexpr int32_t kMenuPrepare = 3001;
 constexpr int32_t kMenuActivate = 3002;
-constexpr int kMsgSecurityQuestion = 40;
-constexpr int kMsgReceptionInterrupted = 53;
-
-std::string_view View(const SecureBuffer& buffer) {
-    return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
-}
 
 int ParityIndex(const std::string& name) {
     for (int i = 0; i < 5; ++i) {
@@ -251,22 +246,23 @@ void GenerateRun::BuildScript() {
 }
 
 bool GenerateRun::AskPassphrase(std::istream& in) {
-    SecureBuffer entry;
-    SecureBuffer confirmation;
-    bool tooLong = false;
-    if (!PromptSecretLine(in, err_, "New passphrase: ", entry, tooLong, kMaxPassphraseLine) ||
-        entry.empty()) {
+    SecretText entry;
+    SecretText confirmation;
+    const SecretLine first = PromptSecretLine(in, err_, "New passphrase: ", entry);
+    if (first != SecretLine::kRead || entry.empty()) {
         err_ << kErrorPrefix
-             << (tooLong ? "The passphrase is too long.\n" : "No passphrase was given.\n");
+             << (first == SecretLine::kTooLong ? "The passphrase is too long.\n"
+                                               : "No passphrase was given.\n");
         return false;
     }
-    if (!PromptSecretLine(in, err_, "Repeat the passphrase: ", confirmation, tooLong,
-                          kMaxPassphraseLine)) {
+    const SecretLine second = PromptSecretLine(in, err_, "Repeat the passphrase: ", confirmation);
+    if (second != SecretLine::kRead) {
         err_ << kErrorPrefix
-             << (tooLong ? "The passphrase is too long.\n" : "The passphrase was not repeated.\n");
+             << (second == SecretLine::kTooLong ? "The passphrase is too long.\n"
+                                                : "The passphrase was not repeated.\n");
         return false;
     }
-    dialog_.SetPassphraseAnswer(View(entry), View(confirmation));
+    dialog_.SetPassphraseAnswer(std::move(entry), std::move(confirmation));
     return true;
 }
 
@@ -279,33 +275,32 @@ int GenerateRun::Run(std::istream& in) {
             return 1;
         }
     } else if (o_.passphraseStdin) {
-        SecureBuffer entry;
-        SecureBuffer confirmation;
-        bool tooLong = false;
-        if (!ReadSecretLine(in, entry, tooLong, kMaxPassphraseLine) || entry.empty()) {
+        SecretText entry;
+        SecretText confirmation;
+        const SecretLine first = ReadSecretLine(in, entry);
+        if (first != SecretLine::kRead || entry.empty()) {
             err_ << kErrorPrefix
-                 << (tooLong ? "The passphrase line is too long.\n"
-                             : "No passphrase on standard input.\n");
+                 << (first == SecretLine::kTooLong ? "The passphrase line is too long.\n"
+                                                   : "No passphrase on standard input.\n");
             return 1;
         }
-        bool second =
-            ReadSecretLine(in, confirmation, tooLong, kMaxPassphraseLine) && !confirmation.empty();
-        if (tooLong) {
+        const SecretLine second = ReadSecretLine(in, confirmation);
+        if (second == SecretLine::kTooLong) {
             err_ << kErrorPrefix << "The confirmation line is too long.\n";
             return 1;
         }
-        dialog_.SetPassphraseAnswer(View(entry), second ? View(confirmation) : View(entry));
+        if (second != SecretLine::kRead || confirmation.empty()) {
+            // Without a second line the first counts for both.
+            if (Status s = confirmation.Assign(entry.View()); s != err::kOk) {
+                return ReportFailure(err_, s);
+            }
+        }
+        dialog_.SetPassphraseAnswer(std::move(entry), std::move(confirmation));
     }
 
-    C_LANGUAGE words;
-    words.Fill();
-    words.SetLanguage(C_LANGUAGE::kGerman);
-    const std::string questionDe = words.Text(kMsgSecurityQuestion);
-    words.SetLanguage(C_LANGUAGE::kEnglish);
-    const std::string questionEn = words.Text(kMsgSecurityQuestion);
-    dialog_.boxAnswer = [this, questionDe, questionEn, &in](
-                            std::string_view, std::string_view caption, uint32_t flags) -> int32_t {
-        if ((flags & MB_TYPEMASK) == MB_YESNO && (caption == questionDe || caption == questionEn)) {
+    dialog_.boxAnswer = [this, &in](BoxKind kind, std::string_view, std::string_view,
+                                    uint32_t) -> int32_t {
+        if (kind == BoxKind::kReplaceQuestion) {
             // A person at the terminal answers it; a script answers with --yes.
             const bool yes = o_.yes || (o_.terminal && AskYesNo(in, err_, "Replace the PAD?"));
             observed_.securityDeclined = !yes;
@@ -341,6 +336,7 @@ int GenerateRun::Run(std::istream& in) {
     startUp.forbidCoreDumps = o_.forbidCoreDumps;
     startUp.prepared = [this](Program& program) {
         generator_ = program.generator.get();
+        program.generator->SetTiming(o_.generatorTiming);
         if (!o_.port.empty()) {
             // The port named on the command line is the one offered, whatever
             // the system's usual device names are.
@@ -361,7 +357,7 @@ int GenerateRun::Run(std::istream& in) {
     if (result == kAnotherInstanceBusy) {
         return 1;  // the message said who is running
     }
-    if (result == 1303) {
+    if (result == gen::kFinished) {
         err_ << ConsoleText(dialog_.GetText(wiz::kFinalMessage)) << '\n'
              << dialog_.GetText(wiz::kLocationLine) << ": " << dialog_.GetText(wiz::kLocationValue)
              << '\n';
@@ -376,8 +372,10 @@ int GenerateRun::Run(std::istream& in) {
                              : "The current PAD was kept; --yes answers the security question "
                                "with Yes.\n");
     } else if (observed_.timedOut) {
+        C_LANGUAGE words;
+        words.Fill();
         words.SetLanguage(C_LANGUAGE::kEnglish);
-        err_ << kErrorPrefix << words.Text(kMsgReceptionInterrupted) << '\n';
+        err_ << kErrorPrefix << words.Text(Msg::kReceptionFailed) << '\n';
     } else if (Interrupted()) {
         err_ << kErrorPrefix << "Interrupted; nothing was installed.\n";
     }

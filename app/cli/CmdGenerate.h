@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/StartUp.h"
+#include "sources/ComRecording.h"
 
 namespace keymill::cli {
 
@@ -54,11 +55,9 @@ struct GenerateOptions {
     EnvironmentLookup environment;
     std::string instanceName = wiz::kMutexName;
     bool forbidCoreDumps = kForbidCoreDumpsByDefault;
+    // The generator's limits (tests shorten them).
+    GeneratorTiming generatorTiming;
 };
-
-// Longest line --passphrase-stdin accepts (the passphrase itself is checked
-// by the wizard: at most 64 characters count).
-inline constexpr std::size_t kMaxPassphraseLine = 1024;
 
 // Runs one generation; the passphrase comes from `in`, everything the user
 // would see goes to `err`. Returns the exit status.

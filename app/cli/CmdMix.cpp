@@ -16,6 +16,10 @@ namespace keymill::cli {
 
 int RunMix(const std::filesystem::path& input, const std::filesystem::path& output, bool force,
            std::ostream& err) {
+    // Refused before the work, so a script learns it at once.
+    if (Status s = CheckOutputPath(output, force); s != err::kOk) {
+        return RefuseOutputPath(err, output, s);
+    }
     SecureBuffer bytes;
     Status status = ReadKeyFile(input, bytes);
     if (status == err::kOverflow) {

@@ -120,11 +120,8 @@ int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, 
             << ".\n";
         return 1;
     }
-    if (FolderExists(output)) {
-        return ReportFileFailure(err, err::kPathFileAccess, output);
-    }
-    if (!force && FileExists(output)) {
-        return ReportFileFailure(err, err::kFileExists, output);
+    if (Status s = CheckOutputPath(output, force); s != err::kOk) {
+        return RefuseOutputPath(err, output, s);
     }
     // Every full second of audio gives this many bytes, so the request ends the
     // recording after exactly `seconds` seconds.

@@ -23,8 +23,8 @@ int RunScrawl(const std::filesystem::path& input, int64_t size,
         return 1;
     }
     // Refused before the work, so a script learns it at once and nothing is dumped.
-    if (!force && FileExists(output)) {
-        return ReportFileFailure(err, err::kFileExists, output);
+    if (Status s = CheckOutputPath(output, force); s != err::kOk) {
+        return RefuseOutputPath(err, output, s);
     }
     SecureBuffer pad;
     if (Status s = pad.Resize(static_cast<std::size_t>(size)); s != err::kOk) {

@@ -8,39 +8,13 @@
 
 namespace keymill::cli {
 
-bool ReadSecretLine(std::istream& in, SecureBuffer& line, bool& tooLong, std::size_t maxLength) {
-    tooLong = false;
-    if (line.Resize(maxLength) != err::kOk) {
-        return false;
-    }
-    std::size_t n = 0;
-    bool any = false;
-    char c = 0;
-    while (in.get(c)) {
-        any = true;
-        if (c == '\n') {
-            break;
-        }
-        if (n == maxLength) {
-            tooLong = true;
-            continue;
-        }
-        line[n++] = static_cast<uint8_t>(c);
-    }
-    if (n > 0 && line[n - 1] == '\r') {
-        --n;
-    }
-    (void)line.Resize(n);
-    return any && !tooLong;
-}
-
-bool PromptSecretLine(std::istream& in, std::ostream& err, std::string_view prompt,
-                      SecureBuffer& line, bool& tooLong, std::size_t maxLength) {
+SecretLine PromptSecretLine(std::istream& in, std::ostream& err, std::string_view prompt,
+                            SecretText& line) {
     err << prompt << std::flush;
-    bool read = false;
+    SecretLine read = SecretLine::kEnd;
     {
         HiddenTerminalInput hidden;
-        read = ReadSecretLine(in, line, tooLong, maxLength);
+        read = ReadSecretLine(in, line);
     }
     // The Enter the user typed was not shown either.
     err << '\n';

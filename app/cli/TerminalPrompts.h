@@ -6,20 +6,15 @@
 #include <ostream>
 #include <string_view>
 
-#include "platform/SecureBuffer.h"
+#include "app/cli/SecretLine.h"
+#include "platform/SecretText.h"
 
 namespace keymill::cli {
 
-// One line of `in` without its line end, into wiped memory. False at the end
-// of the input before any character, or for a line longer than `maxLength`
-// (then `tooLong` is set).
-[[nodiscard]] bool ReadSecretLine(std::istream& in, SecureBuffer& line, bool& tooLong,
-                                  std::size_t maxLength);
-
-// Shows `prompt` on `err` and reads one secret line; on a terminal what is
-// typed is not shown.
-[[nodiscard]] bool PromptSecretLine(std::istream& in, std::ostream& err, std::string_view prompt,
-                                    SecureBuffer& line, bool& tooLong, std::size_t maxLength);
+// Shows `prompt` on `err` and reads one secret line (see ReadSecretLine); on
+// a terminal what is typed is not shown.
+[[nodiscard]] SecretLine PromptSecretLine(std::istream& in, std::ostream& err,
+                                          std::string_view prompt, SecretText& line);
 
 // Shows "`question` [y/N] " on `err`; true only for an answer of y or yes (or
 // the German j, ja), in any case. An empty line or the end of input is No.

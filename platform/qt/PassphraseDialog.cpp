@@ -28,14 +28,14 @@ QLineEdit* MaskedField(const QString& name, QWidget* parent) {
 // Copies a field's text out and wipes the copies made on the way. Once the
 // field is cleared the QString is the buffer's only owner, so the wipe
 // reaches the text the field held.
-std::string TakeText(QLineEdit* field) {
+void TakeText(QLineEdit* field, SecretText& out) {
     QString text = field->text();
     field->clear();
     QByteArray utf8 = text.toUtf8();
-    std::string out(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    // Out of memory leaves the text empty, which no check accepts.
+    (void)out.Assign(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     Wipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
     Wipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    return out;
 }
 
 }  // namespace
@@ -92,9 +92,9 @@ PassphraseDialog::PassphraseDialog(const PassphrasePrompt& prompt, QWidget* pare
     entry_->setFocus();
 }
 
-void PassphraseDialog::TakeEntries(std::string& entry, std::string& confirmation) {
-    entry = TakeText(entry_);
-    confirmation = TakeText(confirmation_);
+void PassphraseDialog::TakeEntries(SecretText& entry, SecretText& confirmation) {
+    TakeText(entry_, entry);
+    TakeText(confirmation_, confirmation);
 }
 
 }  // namespace keymill::qt

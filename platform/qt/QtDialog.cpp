@@ -217,7 +217,7 @@ QRect QtDialog::PixelRect(const ControlSpec& placement) const {
 }
 
 QFont QtDialog::FittingFont() const {
-    const QFont base = QApplication::font(window_.get());
+    const QFont base = ownFont_;
     if (widthDu_ <= 0 || heightDu_ <= 0) {
         return base;
     }
@@ -259,12 +259,16 @@ QFont QtDialog::FittingFont() const {
 }
 
 void QtDialog::Relayout() {
+    if (!fittedFont_ || window_->font() != *fittedFont_) {
+        ownFont_ = window_->font();
+    }
     const QFont fitting = FittingFont();
     if (fitting != window_->font()) {
         fitting_ = true;
         window_->setFont(fitting);
         fitting_ = false;
     }
+    fittedFont_ = window_->font();
     units_ = BaseUnitsOf(window_->font());
     if (widthDu_ > 0 && heightDu_ > 0) {
         window_->setFixedSize(ToPixels(units_, 0, 0, widthDu_, heightDu_).size());
@@ -606,16 +610,15 @@ Status QtDialog::OpenFolder(const std::filesystem::path& folder) {
     return started ? err::kOk : err::kPathFileAccess;
 }
 
-bool QtDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                             std::string& confirmation) {
+bool QtDialog::AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                             SecretText& confirmation) {
     PassphraseDialog dialog(prompt, ChildParent());
     const bool accepted = RunChild(dialog) == QDialog::Accepted;
-    std::string first;
-    std::string second;
+    SecretText first;
+    SecretText second;
+    // Taken either way, so the fields keep nothing once the dialog goes.
     dialog.TakeEntries(first, second);
     if (!accepted) {
-        Wipe(first.data(), first.size());
-        Wipe(second.data(), second.size());
         return false;
     }
     entry = std::move(first);

@@ -90,8 +90,8 @@ public:
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;
     [[nodiscard]] Status OpenFolder(const std::filesystem::path& folder) override;
-    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                     std::string& confirmation) override;
+    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                     SecretText& confirmation) override;
     void BringToFront() override;
     void ShowQualityReport(const QualityReportView& report) override;
     void SetButtonRoles(ControlId defaultButton, ControlId cancelButton) override;
@@ -118,7 +118,8 @@ private:
     [[nodiscard]] QWidget* MakeWidget(const ControlSpec& placement);
     [[nodiscard]] QRect PixelRect(const ControlSpec& placement) const;
     void Relayout();
-    // A font for the layout that lets the window fit on its screen.
+    // A font for the layout that lets the window fit on its screen: the
+    // window's own font, made smaller as far as needed.
     [[nodiscard]] QFont FittingFont() const;
     void FitLabels();
     // Tab goes through the controls in reading order, top to bottom and left
@@ -146,6 +147,12 @@ private:
     ControlId defaultButton_ = 0;
     ControlId cancelButton_ = 0;
     bool fitting_ = false;
+    // The font the window has without fitting (set on it, or inherited): every
+    // fit starts from it, so the window grows back on a larger screen.
+    QFont ownFont_;
+    // The font the last fit left on the window; any other font there was set
+    // from outside and becomes the own font.
+    std::optional<QFont> fittedFont_;
 };
 
 }  // namespace keymill::qt

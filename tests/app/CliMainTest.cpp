@@ -91,6 +91,8 @@ TEST(CliMain, FailuresNameTheFileTheyAreAbout) {
     const std::string missing = (dir / "missing").string();
     const std::string in = (dir / "in").string();
     const std::string out = (dir / "out").string();
+    // The output is checked first: a missing input is named when the output is free.
+    const std::string fresh = (dir / "fresh").string();
     test::WriteBytes(dir / "in", test::SeededBytes(3, 1000));
     test::WriteBytes(dir / "out", test::SeededBytes(4, 10));
     struct Case {
@@ -99,7 +101,7 @@ TEST(CliMain, FailuresNameTheFileTheyAreAbout) {
     };
     const Case cases[] = {
         {{"analyze", missing}, "keymill-cli: File not found: " + missing + "\n"},
-        {{"mix", missing, "-o", out}, "keymill-cli: File not found: " + missing + "\n"},
+        {{"mix", missing, "-o", fresh}, "keymill-cli: File not found: " + missing + "\n"},
         {{"mix", in, "-o", out}, "keymill-cli: " + out + " exists; use --force\n"},
         {{"scrawl", in, "--size", "100", "-o", out},
          "keymill-cli: " + out + " exists; use --force\n"},

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/cli/Commands.h"
+#include "tests/support/QuickGenerator.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
 
@@ -32,6 +33,7 @@ AcquireOptions Options(const std::string& port, int64_t size, const std::filesys
     o.port = port;
     o.size = size;
     o.output = out;
+    o.generatorTiming = test::kQuickGenerator;
     return o;
 }
 

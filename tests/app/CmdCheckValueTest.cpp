@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cli/CmdCheckValue.h"
+#include "app/cli/SecretLine.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -43,6 +44,17 @@ TEST_F(CmdCheckValue, OnePassphraseLineWhateverItsEnd) {
     }
     EXPECT_EQ(Run("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n").out, "c97c49ebdb66850d\n");
     EXPECT_EQ(Run(std::string(64, 'q') + "\n").out, "317c7fcc5e14f082\n");
+}
+
+TEST_F(CmdCheckValue, OverlongLineIsRefusedNotBuffered) {
+    // The reader stops keeping bytes at its limit instead of growing a string.
+    const Result r = Run(std::string(kMaxPassphraseLine + 1, 'q') + "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "The passphrase line is too long.\n");
+    // A line of exactly the limit is read (what counts of it is the check's business).
+    EXPECT_NE(Run(std::string(kMaxPassphraseLine, 'q') + "\r\n").err,
+              "The passphrase line is too long.\n");
 }
 
 TEST_F(CmdCheckValue, RefusedPassphrases) {

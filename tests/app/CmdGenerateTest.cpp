@@ -20,8 +20,10 @@
 #include "platform/SingleInstance.h"
 #include "sources/WavFile.h"
 #include "tests/sources/AlsaTestHome.h"
+#include "tests/support/FifoFile.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/SeededBytes.h"
+#include "tests/support/QuickGenerator.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
 #include "tools/Sandbox.h"
@@ -103,6 +105,7 @@ protected:
         o.passphraseStdin = variant == 2;
         o.instanceName = "keymill-test-generate-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
+        o.generatorTiming = test::kQuickGenerator;
         const fs::path home = dir_.path() / "home";
         o.environment = [home](const std::string& name) -> std::optional<std::string> {
             if (name == "HOME") {
@@ -203,6 +206,32 @@ TEST_F(GenerateTest, ActivatedRandomNumberFileBecomesThePad) {
     EXPECT_TRUE(std::equal(pad.begin() + kKeptByVariant1, pad.end(), random.begin()));
 }
 
+TEST_F(GenerateTest, ALinkedPadIsRenewedWhereItLiesInBothVariants) {
+    // The PAD kept elsewhere and reached through a link: each variant writes
+    // the new PAD into the file the link names, and the link stays.
+    const fs::path elsewhere = dir_.path() / "keys" / "PAD";
+    fs::create_directories(elsewhere.parent_path());
+    fs::rename(host_ / "PAD", elsewhere);
+    fs::create_symlink(elsewhere, host_ / "PAD");
+    for (int32_t variant : {2, 1}) {
+        SCOPED_TRACE("Variant " + std::to_string(variant));
+        const std::vector<uint8_t> random = test::SeededBytes(30 + variant, kPadSize + 5000);
+        test::WriteBytes(dir_ / "random.bin", random);
+        GenerateOptions o = Options(variant);
+        o.file = dir_ / "random.bin";
+        o.activate = true;
+        ASSERT_EQ(Run(o), 0) << err_.str();
+        EXPECT_TRUE(fs::is_symlink(host_ / "PAD"));
+        EXPECT_EQ(fs::read_symlink(host_ / "PAD"), elsewhere);
+        const std::vector<uint8_t> pad = ExpectInstalled(variant);
+        EXPECT_EQ(test::ReadBytes(elsewhere), pad);
+        EXPECT_EQ(test::ListNames(elsewhere.parent_path()), std::vector<std::string>{"PAD"});
+        oldPad_ = pad;
+        oldPhr_ = test::ReadBytes(host_ / "vel.phr");
+        fs::remove_all(host_ / "archive");
+    }
+}
+
 TEST_F(GenerateTest, ActivatedWavFileGivesItsSamplesLowBytes) {
     // Whole seconds of samples, as many as a full PAD needs.
     const std::vector<uint8_t> low = test::SeededBytes(12, 3307500);
@@ -245,6 +274,8 @@ TEST_F(GenerateTest, SoundCardNoiseIsRecordedAndMixed) {
 TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
     test::WriteBytes(dir_ / "small.bin", test::SeededBytes(3, 1000));
     test::WriteBytes(dir_ / "media.bin", test::SeededBytes(4, 100000));
+    test::FifoFile fifo(dir_ / "pipe.bin");
+    ASSERT_TRUE(fifo.ok());
     struct Case {
         const char* name;
         std::function<void(GenerateOptions&)> change;
@@ -258,29 +289,38 @@ TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
              o.passphraseStdin = false;
          },
          "", "give --passphrase-stdin"},
-        {"no passphrase on standard input", [&](GenerateOptions& o) {
+        {"no passphrase on standard input",
+         [&](GenerateOptions& o) {
              o.variant = 2;
              o.passphraseStdin = true;
-         }, "",
-         "No passphrase on standard input."},
-        {"two entries that differ", [&](GenerateOptions& o) {
+         },
+         "", "No passphrase on standard input."},
+        {"two entries that differ",
+         [&](GenerateOptions& o) {
              o.variant = 2;
              o.passphraseStdin = true;
          },
          kPassphrase + "\n" + kPassphrase + "!\n", "The two entries do not match."},
-        {"a passphrase too short", [&](GenerateOptions& o) {
+        {"a passphrase too short",
+         [&](GenerateOptions& o) {
              o.variant = 2;
              o.passphraseStdin = true;
-         }, "abc\n",
-         "The passphrase must be at least 6 characters long!"},
+         },
+         "abc\n", "The passphrase must be at least 6 characters long!"},
         {"security question answered No", [&](GenerateOptions& o) { o.yes = false; }, "",
          "--yes answers the security question"},
-        {"two sources", [&](GenerateOptions& o) { o.sound = true; }, "",
-         "Give exactly one source"},
+        {"two sources", [&](GenerateOptions& o) { o.sound = true; }, "", "Give exactly one source"},
         {"no such program folder", [&](GenerateOptions& o) { o.programDir /= "nowhere"; }, "",
          "No such program folder"},
         {"no such file", [&](GenerateOptions& o) { o.file = dir_ / "none.bin"; }, "",
          "No such file: "},
+        {"a pipe", [&](GenerateOptions& o) { o.file = fifo.path(); }, "", "Not a regular file: "},
+        {"a pipe, activated",
+         [&](GenerateOptions& o) {
+             o.file = fifo.path();
+             o.activate = true;
+         },
+         "", "Not a regular file: "},
         {"activated file too small",
          [&](GenerateOptions& o) {
              o.file = dir_ / "small.bin";

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "app/cli/Commands.h"
 #include "keymaterial/VelHash.h"
 #include "tests/support/SeededBytes.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill::cli {
@@ -76,6 +76,22 @@ TEST(CmdMix, ExistingOutputNeedsForce) {
     EXPECT_EQ(RunCommandLine({"mix", in, "-o", out, "--force"}), 0);
     EXPECT_EQ(ReadBytes(dir / "out"), Mixed(bytes));
     EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"in", "out"}));
+}
+
+TEST(CmdMix, ForceReplacesRegularFilesOnly) {
+    TempDir dir;
+    WriteBytes(dir / "in", SeededBytes(1, 70000));
+    WriteBytes(dir / "target", SeededBytes(2, 10));
+    for (const std::string& name : test::MakeNonRegularOutputs(dir.path())) {
+        SCOPED_TRACE(name);
+        const std::filesystem::file_status before = std::filesystem::symlink_status(dir / name);
+        std::ostringstream err;
+        EXPECT_EQ(RunMix(dir / "in", dir / name, true, err), 1);
+        EXPECT_EQ(err.str(), "keymill-cli: " + (dir / name).string() +
+                                 ": not a regular file; --force replaces regular files only.\n");
+        EXPECT_EQ(std::filesystem::symlink_status(dir / name).type(), before.type());
+    }
+    EXPECT_EQ(ReadBytes(dir / "target"), SeededBytes(2, 10));
 }
 
 TEST(CmdMix, InPlaceWithForce) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "keymaterial/PadScrawler.h"
 #include "platform/File.h"
 #include "tests/support/SeededBytes.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill::cli {
@@ -72,6 +72,22 @@ TEST(CmdScrawl, ExistingOutputNeedsForce) {
     EXPECT_EQ(RunScrawl(dir / "in.bin", kSize, dir / "PAD", true, false, quiet), 0);
     EXPECT_EQ(quiet.str(), "");
     EXPECT_EQ(ReadBytes(dir / "PAD"), ScrawlDirectly(dir / "in.bin", kSize));
+}
+
+TEST(CmdScrawl, ForceReplacesRegularFilesOnly) {
+    TempDir dir;
+    WriteBytes(dir / "in.bin", SeededBytes(1, 40000));
+    WriteBytes(dir / "target", SeededBytes(2, 10));
+    for (const std::string& name : test::MakeNonRegularOutputs(dir.path())) {
+        SCOPED_TRACE(name);
+        const std::filesystem::file_status before = std::filesystem::symlink_status(dir / name);
+        std::ostringstream err;
+        EXPECT_EQ(RunScrawl(dir / "in.bin", kSize, dir / name, true, false, err), 1);
+        EXPECT_EQ(err.str(), "keymill-cli: " + (dir / name).string() +
+                                 ": not a regular file; --force replaces regular files only.\n");
+        EXPECT_EQ(std::filesystem::symlink_status(dir / name).type(), before.type());
+    }
+    EXPECT_EQ(ReadBytes(dir / "target"), SeededBytes(2, 10));
 }
 
 TEST(CmdScrawl, FailuresPrintTheErrorTextAndWriteNothing) {

@@ -16,6 +16,7 @@
 
 #include "app/InstallationChoice.h"
 #include "platform/File.h"
+#include "tests/host/ArchiveTestSupport.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
@@ -307,7 +308,7 @@ TEST_F(StartUpTest, UnreadableSettingsNameTheFileAndTheSystemError) {
         Make();
         c.damage(host_ / "vel.ini");
         dialog_.boxes.clear();
-        EXPECT_EQ(Start(), startup::kMsgCantLoad);
+        EXPECT_EQ(Start(), Index(Msg::kCantLoad));
         EXPECT_EQ(OnlyBox().text, Text(host_ / "vel.ini") + "\r\rCan't load file.\r\r\rSystem error: " +
                                       c.error);
         EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
@@ -339,8 +340,8 @@ TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
          "File not found."},
         {"vel.phr of 83 bytes", [](const fs::path& h) { fs::resize_file(h / "vel.phr", 83); },
          "vel.phr", 63, "The file contains incorrect entries."},
-        {"vel.phr of another PAD", phrWith([](test::PhrContent& p) { p.padId[0] ^= 1; }),
-         "vel.phr", 63, "The file contains incorrect entries."},
+        {"vel.phr of another PAD", phrWith([](test::PhrContent& p) { p.padId[0] ^= 1; }), "vel.phr",
+         63, "The file contains incorrect entries."},
         {"vel.phr without a used entry",
          phrWith([](test::PhrContent& p) { p.entries[1].used = false; }), "vel.phr", 63,
          "The file contains incorrect entries."},
@@ -351,7 +352,25 @@ TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
              fs::remove(h / "vel.phr");
              fs::create_directory(h / "vel.phr");
          },
-         "vel.phr", 74, "File not found."},
+         "vel.phr", 76, "Can't load file.\r\r\rSystem error: Path/file access error"},
+        {"vel.phr a loop of links",
+         [](const fs::path& h) {
+             fs::remove(h / "vel.phr");
+             fs::create_symlink("vel.phr", h / "vel.phr");
+         },
+         "vel.phr", 76, "Can't load file.\r\r\rSystem error: Path/file access error"},
+        {"PAD a folder",
+         [](const fs::path& h) {
+             fs::remove(h / "PAD");
+             fs::create_directory(h / "PAD");
+         },
+         "PAD", 76, "Can't load file."},
+        {"PAD a loop of links",
+         [](const fs::path& h) {
+             fs::remove(h / "PAD");
+             fs::create_symlink("PAD", h / "PAD");
+         },
+         "PAD", 76, "Can't load file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,7 +394,7 @@ TEST_F(StartUpTest, NoWriteAccessNamesTheFolder) {
         if (!locked.Works()) {
             GTEST_SKIP() << "this file system cannot refuse root a new file";
         }
-        EXPECT_EQ(Start(), startup::kMsgWriteAccess);
+        EXPECT_EQ(Start(), Index(Msg::kWriteAccess));
         EXPECT_EQ(OnlyBox().text, Text(folder) + "/\r\rWrite access is required.");
         EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
         ExitSteps(program_);
@@ -399,6 +418,60 @@ TEST_F(StartUpTest, LanguageFromTheSystemAndTheSettings) {
         ASSERT_EQ(Start(), 0);
         EXPECT_EQ(program_.catalogue.Language(), c.language);
         ExitSteps(program_);
+    }
+}
+
+TEST_F(StartUpTest, AnInterruptedInstallIsMendedAndTheUserToldInOneSentence) {
+    struct Case {
+        int32_t language;
+        bool recorded;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{1, true, "An interrupted installation of a new PAD file has been completed."},
+          Case{0, true,
+               "Eine unterbrochene Installation einer neuen PAD-Datei wurde "
+               "abgeschlossen."},
+          Case{1, false,
+               "An interrupted installation of a new PAD file has been undone; the "
+               "previous PAD file remains in use."},
+          Case{0, false,
+               "Eine unterbrochene Installation einer neuen PAD-Datei wurde "
+               "r\u00fcckg\u00e4ngig gemacht; die bisherige PAD-Datei bleibt in "
+               "Gebrauch."}}) {
+        SCOPED_TRACE(c.text);
+        Make(4, c.language);
+        const std::vector<uint8_t> oldPad = test::ReadBytes(host_ / "PAD");
+        // A new pair staged as an install leaves it, killed before the renames.
+        const std::vector<uint8_t> newPad = test::SeededPad(77);
+        test::WriteBytes(host_ / ".PAD.keymill-new", newPad);
+        std::string error;
+        ASSERT_EQ(tools::WritePhrFileFor(host_ / ".PAD.keymill-new", host_ / ".vel.phr.keymill-new",
+                                         "new passphrase", error),
+                  0)
+            << error;
+        if (c.recorded) {
+            const std::string record =
+                "Keymill install record 1\nPAD=" + (host_ / "PAD").string() +
+                "\nPAD-SHA256=" + test::Sha256Text(newPad) +
+                "\nPHR=" + (host_ / "vel.phr").string() + "\nPHR-SHA256=" +
+                test::Sha256Text(test::ReadBytes(host_ / ".vel.phr.keymill-new")) + "\n";
+            test::WriteBytes(host_ / ".keymill-install",
+                             std::vector<uint8_t>(record.begin(), record.end()));
+        }
+        dialog_.boxes.clear();
+        ASSERT_EQ(Start(), 0);
+        EXPECT_EQ(OnlyBox().text, c.text);
+        EXPECT_EQ(OnlyBox().flags, MB_OK | MB_ICONINFORMATION);
+        EXPECT_EQ(test::ReadBytes(host_ / "PAD"), c.recorded ? newPad : oldPad);
+        // Nothing hidden stays; a completed install's PAD went into the archive.
+        std::vector<std::string> names = {"PAD", "archive.log", "vel.exe", "vel.ini", "vel.phr"};
+        if (c.recorded) {
+            names.insert(names.begin() + 1, "archive");
+        }
+        EXPECT_EQ(test::ListNames(host_), names);
+        ExitSteps(program_);
+        fs::remove_all(host_);
     }
 }
 
@@ -466,7 +539,7 @@ TEST_F(WinePrefixStartUpTest, HostFolderIsTheRoamingFolderOfTheProgramsName) {
 
 TEST_F(WinePrefixStartUpTest, MissingHostFolderMeansTheHostWasNeverUsed) {
     fs::remove_all(data_);
-    EXPECT_EQ(Start(program_folder_), startup::kMsgNotUsedByUser);
+    EXPECT_EQ(Start(program_folder_), Index(Msg::kNotUsedByUser));
     EXPECT_EQ(OnlyBox().text,
               "Apparently Tessarin has not been used by the current user profile. Please start "
               "Tessarin once to perform the initialization! Then you can use Keymill.");
@@ -475,7 +548,7 @@ TEST_F(WinePrefixStartUpTest, MissingHostFolderMeansTheHostWasNeverUsed) {
 
 TEST_F(WinePrefixStartUpTest, Edition1InProgramFilesIsRefused) {
     test::WriteBytes(program_folder_ / "vel.exe", pe::ImageWithVersion(pe::HostRecord(2, 3)));
-    EXPECT_EQ(Start(program_folder_), startup::kMsgProgramFilesHost);
+    EXPECT_EQ(Start(program_folder_), Index(Msg::kProgramFilesHost));
     EXPECT_EQ(OnlyBox().text,
               "Keymill works in the present version 2.3.x only when Tessarin was not installed in "
               "Windows-program-folder.");
@@ -626,7 +699,7 @@ TEST_F(StartUpTest, KeymillBesideVelExeOrGivenAFolderDoesNotSearch) {
     fs::create_directories(dir_.path() / "empty");
     options.programFolder = dir_.path() / "empty";
     options.searchWinePrefixes = false;
-    EXPECT_EQ(StartUp(program_, dialog_, options), startup::kMsgCopyIntoHostFolder);
+    EXPECT_EQ(StartUp(program_, dialog_, options), Index(Msg::kCopyIntoHostFolder));
     EXPECT_EQ(OnlyBox().text, "Please copy Keymill into the Tessarin program folder!");
 }
 
