@@ -431,19 +431,20 @@ class PumpedWaits {
     PumpedWaits(const PumpedWaits&) = delete;
     PumpedWaits& operator=(const PumpedWaits&) = delete;
 
-    // Waits `duration` in small steps; false when a stop was requested.
+    // Waits `duration` in small steps; false when a stop was requested. The
+    // steps are counted rather than timed against the clock: the pauses add up
+    // to at least `duration`, and where sleeping costs nothing (the fuzz
+    // runs) the wait does not turn into a busy loop.
     bool Wait(std::chrono::milliseconds duration) {
-        const auto until = Clock::now() + duration;
-        while (generator_.StopRequest() == 0) {
-            const auto now = Clock::now();
-            if (now >= until) {
-                return true;
+        constexpr std::chrono::milliseconds kStep(20);
+        for (std::chrono::milliseconds waited(0); waited < duration; waited += kStep) {
+            if (generator_.StopRequest() != 0) {
+                return false;
             }
-            std::this_thread::sleep_for(
-                std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
+            std::this_thread::sleep_for(std::min(kStep, duration - waited));
             dialog_.Pump();
         }
-        return false;
+        return generator_.StopRequest() == 0;
     }
     [[nodiscard]] bool Cancelled() const { return generator_.StopRequest() != 0; }
 
