@@ -3,34 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Wipe.h"
 
 namespace keymill {
-
-namespace {
-
-void WipeText(std::string& text) noexcept {
-    if (!text.empty()) {
-        Wipe(text.data(), text.size());
-    }
-    text.clear();
-}
-
-// Wipes both entries however the asking ends.
-struct EntryPair {
-    std::string entry;
-    std::string confirmation;
-    EntryPair() = default;
-    EntryPair(const EntryPair&) = delete;
-    EntryPair& operator=(const EntryPair&) = delete;
-    ~EntryPair() { Clear(); }
-    void Clear() noexcept {
-        WipeText(entry);
-        WipeText(confirmation);
-    }
-};
-
-}  // namespace
 
 std::size_t CountCharacters(std::string_view utf8) noexcept {
     // Every byte that is not a continuation byte starts a character.
@@ -42,17 +16,17 @@ std::size_t CountCharacters(std::string_view utf8) noexcept {
 int32_t CheckFirstPassphrase(std::string_view entry, std::string_view confirmation,
                              int32_t minLength, int32_t maxLength) {
     if (entry != confirmation) {
-        return firstphrase::kMsgMismatch;
+        return Index(Msg::kPassphraseMismatch);
     }
     const std::size_t length = CountCharacters(entry);
     if (length < static_cast<std::size_t>(std::max(minLength, 0))) {
-        return firstphrase::kMsgTooShort;
+        return Index(Msg::kPassphraseTooShort);
     }
     if (length > static_cast<std::size_t>(std::max(maxLength, 0))) {
-        return firstphrase::kMsgTooLong;
+        return Index(Msg::kPassphraseTooLong);
     }
     if (CheckPassphraseText(entry) != err::kOk) {
-        return firstphrase::kMsgUnicode;
+        return Index(Msg::kPassphraseUnicode);
     }
     return 0;
 }
@@ -65,31 +39,29 @@ bool AskFirstPassphrase(Dialog& dialog, const C_LANGUAGE& texts, int32_t minLeng
 
     PassphrasePrompt prompt;
     prompt.caption = "Keymill";
-    prompt.heading = texts.Text(firstphrase::kMsgHeading);
-    prompt.entryLabel = texts.Text(firstphrase::kMsgEntry);
-    prompt.confirmLabel = texts.Text(firstphrase::kMsgConfirm);
+    prompt.heading = texts.Text(Index(Msg::kPassphraseHeading));
+    prompt.entryLabel = texts.Text(Index(Msg::kPassphraseEntry));
+    prompt.confirmLabel = texts.Text(Index(Msg::kPassphraseConfirm));
     prompt.maxLength = longest;
 
-    EntryPair entries;
+    SecretText entry;
+    SecretText confirmation;
     for (;;) {
-        entries.Clear();
-        if (!dialog.AskPassphrase(prompt, entries.entry, entries.confirmation)) {
+        entry.Clear();
+        confirmation.Clear();
+        if (!dialog.AskPassphrase(prompt, entry, confirmation)) {
             return false;
         }
         const int32_t objection =
-            CheckFirstPassphrase(entries.entry, entries.confirmation, shortest, longest);
+            CheckFirstPassphrase(entry.View(), confirmation.View(), shortest, longest);
         if (objection == 0) {
-            if (Status s = passphrase.Set(entries.entry); s != err::kOk) {
-                (void)dialog.ShowMessage(texts.Text(72) + std::string(ErrorText(s)), "Keymill",
-                                         MB_ICONERROR);
-                return false;
-            }
+            passphrase.Take(std::move(entry));
             return true;
         }
         std::string text = texts.Text(objection);
-        if (objection == firstphrase::kMsgTooShort) {
+        if (objection == Index(Msg::kPassphraseTooShort)) {
             text = FillPlaceholder(text, shortest);
-        } else if (objection == firstphrase::kMsgTooLong) {
+        } else if (objection == Index(Msg::kPassphraseTooLong)) {
             text = FillPlaceholder(text, longest);
         }
         (void)dialog.ShowMessage(text, "Keymill", MB_ICONWARNING);

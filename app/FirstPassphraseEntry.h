@@ -8,19 +8,13 @@
 #include <string_view>
 
 #include "app/Language.h"
+#include "host/MessageIndex.h"
 #include "host/PassphraseInstall.h"
 #include "platform/Dialog.h"
 
 namespace keymill {
 
 namespace firstphrase {
-inline constexpr int32_t kMsgHeading = 87;    // "Enter your first passphrase here!"
-inline constexpr int32_t kMsgEntry = 88;      // "Enter new passphrase:"
-inline constexpr int32_t kMsgConfirm = 89;    // "Confirm passphrase:"
-inline constexpr int32_t kMsgMismatch = 90;   // "The two entries do not match."
-inline constexpr int32_t kMsgTooShort = 91;   // "… at least ## characters long!"
-inline constexpr int32_t kMsgTooLong = 92;    // "The maximum number of ## characters entered."
-inline constexpr int32_t kMsgUnicode = 93;    // "… characters in Unicode format." …
 // No passphrase can be longer than its block.
 inline constexpr int32_t kLongest = 64;
 }  // namespace firstphrase

@@ -1,7 +1,6 @@
 #include "app/GenerationDriver.h"
 
-#include <algorithm>
-#include <thread>
+#include <optional>
 
 #include "app/FirstPassphraseEntry.h"
 #include "app/QualityReportText.h"
@@ -10,11 +9,9 @@
 #include "host/ArchiveBackup.h"
 #include "host/ArchiveCheck.h"
 #include "host/FileSelection.h"
-#include "host/PassphraseInstall.h"
-#include "keymaterial/PadWriter.h"
+#include "host/PadInstallation.h"
 #include "keymaterial/ProgressDisplay.h"
 #include "keymaterial/QualityReport.h"
-#include "keymaterial/WorkerThread.h"
 #include "platform/Utf8Path.h"
 #include "sources/RandomFile.h"
 #include "sources/WavFile.h"
@@ -25,95 +22,9 @@ namespace {
 
 using namespace wiz;
 
-// Message indices of the catalogue.
-namespace msg {
-constexpr int kLocation = 10;
-constexpr int kRandomFileLabel = 35;
-constexpr int kPrepareFileLabel = 37;
-constexpr int kVariant1 = 6;
-constexpr int kVariant2 = 7;
-constexpr int kHardwareLine = 19;
-constexpr int kSoundLine = 20;
-constexpr int kSoundValue = 34;
-constexpr int kReplaceWarning = 39;
-constexpr int kSecurityQuestion = 40;
-constexpr int kSelectFile = 41;
-constexpr int kNotAssessed = 42;
-constexpr int kWavFormat = 43;
-constexpr int kWavLength = 44;
-constexpr int kOvercontrolled = 45;
-constexpr int kUndersteered = 46;
-constexpr int kRecordingNotStarted = 47;
-constexpr int kTooSmall = 48;
-constexpr int kMinimumSize = 49;
-constexpr int kBadDistribution = 50;
-constexpr int kBadPreliminary = 51;
-constexpr int kReceptionFailed = 53;
-constexpr int kCancelProcess = 54;
-constexpr int kCurrentBackupFailed = 58;
-constexpr int kNewBackupFailed = 59;
-constexpr int kSelectInterface = 60;
-constexpr int kInconsistentHint = 70;
-constexpr int kSystemError = 72;
-constexpr int kCantSave = 78;
-constexpr int kSourceStuck = 102;
-}  // namespace msg
-
 constexpr const char* kCr = "\r";
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kBytes = " Bytes";
-
-// What the scrawler shows while it runs on its worker thread. The percent is
-// only stored; the dialog thread puts it on the page, because the dialog must
-// never be touched from another thread. The pauses after each stage end early
-// once the user has closed the window.
-class ScrawlerProgress final : public ProgressDisplay {
-public:
-    void ShowPercent(int32_t percent) override { percent_.store(percent, std::memory_order_release); }
-    void Pause(std::chrono::milliseconds duration) override {
-        const auto until = std::chrono::steady_clock::now() + duration;
-        while (!cancel_.load(std::memory_order_acquire)) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= until) {
-                break;
-            }
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                until - now, std::chrono::milliseconds(5)));
-        }
-    }
-    [[nodiscard]] int32_t Percent() const { return percent_.load(std::memory_order_acquire); }
-    void Reset() {
-        percent_.store(0, std::memory_order_release);
-        cancel_.store(false, std::memory_order_release);
-    }
-    void Cancel() { cancel_.store(true, std::memory_order_release); }
-
-private:
-    std::atomic<int32_t> percent_{0};
-    std::atomic<bool> cancel_{false};
-};
-
-// The scrawler keeps the address of its display after a run, and it lives as
-// long as the program; so does this.
-ScrawlerProgress& SharedScrawlerProgress() {
-    static ScrawlerProgress progress;
-    return progress;
-}
-
-// The scrawler's stages on a worker thread, so the dialog stays responsive.
-class ScrawlerTask final : public WorkerThread {
-public:
-    explicit ScrawlerTask(cPADscrawler& scrawler) : scrawler_(scrawler) {}
-    ~ScrawlerTask() override { Join(); }
-    [[nodiscard]] Status Result() const { return result_.load(std::memory_order_acquire); }
-
-protected:
-    void Main() override { result_.store(scrawler_.Process(), std::memory_order_release); }
-
-private:
-    cPADscrawler& scrawler_;
-    std::atomic<Status> result_{err::kOk};
-};
 
 // A verdict as it follows a message: "-11", or " 5" for a non-negative one.
 std::string SignedNumber(Status status) {
@@ -123,19 +34,6 @@ std::string SignedNumber(Status status) {
     }
     text += std::to_string(status);
     return text;
-}
-
-bool IsArchiveMessage(Status result) {
-    switch (result) {
-        case archive::kChecksumFailed:
-        case archive::kFolderFailed:
-        case archive::kBackupFailed:
-        case archive::kListingFailed:
-        case archive::kInconsistent:
-        case archive::kComparisonFailed:
-        case archive::kLogFailed: return true;
-        default: return false;
-    }
 }
 
 }  // namespace
@@ -156,11 +54,17 @@ std::string GroupThousands(int64_t value, char separator) {
 }
 
 GenerationDriver::GenerationDriver(Program& program, Dialog& dialog)
-    : program_(program), dialog_(dialog) {
+    : program_(program),
+      dialog_(dialog),
+      fileSource_(program, dialog),
+      generatorSource_(program, dialog),
+      soundSource_(program, dialog) {
     state_.targetPath = program.host.padPath;
 }
 
-GenerationDriver::~GenerationDriver() { ReleasePadBuffer(); }
+GenerationDriver::~GenerationDriver() {
+    ReleasePadBuffer();
+}
 
 // --- helpers -------------------------------------------------------------------
 
@@ -174,18 +78,41 @@ void GenerationDriver::SetBusy(bool busy) {
 }
 
 std::string GenerationDriver::SystemErrorText(Status status) const {
-    return Text(msg::kSystemError) + std::string(ErrorText(status));
+    return Text(Msg::kSystemError) + std::string(ErrorText(status));
 }
 
-std::string GenerationDriver::ArchiveMessage(Status result) const {
-    // The archive operations answer with message indices; anything else (memory
-    // ran out, no thread) is a system error and has no message of its own.
-    return IsArchiveMessage(result) ? Text(result) : SystemErrorText(result);
+std::string GenerationDriver::ArchiveMessage(ArchiveResult result) const {
+    // A runtime error (memory ran out, no thread) has no message of its own.
+    return result.IsMessage() ? program_.Text(result.Number()) : SystemErrorText(result.Number());
 }
 
 std::string GenerationDriver::BytesText(int64_t count) const {
     const char separator = program_.catalogue.Language() == C_LANGUAGE::kGerman ? '.' : ',';
     return GroupThousands(count, separator) + kBytes;
+}
+
+std::string GenerationDriver::FailureText(const AcquisitionResult& result) const {
+    return result.message != Msg::kNone ? Text(result.message) : SystemErrorText(result.status);
+}
+
+std::string GenerationDriver::VerdictText(const PadCheckResult& result) const {
+    std::string text;
+    if (result.targetFirst) {
+        text = Utf8FromPath(state_.targetPath) + kCr + kCr;
+    }
+    if (result.message != Msg::kNone) {
+        text += Text(result.message);
+        if (result.numbered) {
+            text += SignedNumber(result.status);
+        }
+    }
+    if (result.systemError) {
+        if (!text.empty()) {
+            text += std::string(kCr) + kCr;
+        }
+        text += SystemErrorText(result.status);
+    }
+    return text;
 }
 
 void GenerationDriver::ShowPage(int32_t page) {
@@ -206,11 +133,40 @@ void GenerationDriver::ReleasePadBuffer() {
 }
 
 void GenerationDriver::ReturnToSummary(int32_t& page, int32_t sizeOption, int32_t source,
-                                       int32_t fileMode) {
+                                       int32_t fileMode, const std::optional<std::string>& error) {
     page = page - 1;
     dialog_.SetWaitCursor(false);
+    if (error) {
+        Box(*error, MB_ICONERROR);
+    }
     ShowPage(gen::kPageSummary);
     ShowSummary(sizeOption, source, fileMode);
+}
+
+Acquisition* GenerationDriver::AcquisitionFor(int32_t source) {
+    switch (source) {
+        case kSourceFile:
+            fileSource_.SetFile(state_.filePath);
+            return &fileSource_;
+        case kSourceHardware:
+            return &generatorSource_;
+        case kSourceSound:
+            return &soundSource_;
+        default:
+            return nullptr;
+    }
+}
+
+void GenerationDriver::ShowProgress(Acquisition& acquisition) {
+    const AcquisitionProgress progress = acquisition.Progress();
+    if (progress.bytes >= 0) {
+        dialog_.SetText(kInfo2, BytesText(progress.bytes));
+    }
+    if (progress.percentChanged) {
+        const bool blank = progress.blankWhenFull && progress.percent >= 100;
+        dialog_.SetText(kInfo1, blank ? "" : PercentText(progress.percent));
+        dialog_.SetProgress(kProgress, progress.percent);
+    }
 }
 
 // --- the operations --------------------------------------------------------------
@@ -219,9 +175,10 @@ int32_t GenerationDriver::CheckReplace() {
     if (!FileExists(program_.host.padPath)) {
         return 0;
     }
-    const std::string text = Text(msg::kLocation) + kCr + Utf8FromPath(program_.host.hostFolder) +
-                             kCr + kCr + Text(msg::kReplaceWarning);
-    return Box(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, Text(msg::kSecurityQuestion));
+    const std::string text = Text(Msg::kLocation) + kCr + Utf8FromPath(program_.host.hostFolder) +
+                             kCr + kCr + Text(Msg::kReplaceWarning);
+    return dialog_.TypedBox(BoxKind::kReplaceQuestion, text, Text(Msg::kSecurityQuestion),
+                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
 }
 
 int64_t GenerationDriver::PadSizeFor(int32_t sizeOption) const {
@@ -239,7 +196,7 @@ int32_t GenerationDriver::CheckSource(int32_t source, int32_t fileMode) {
         return gen::kAccepted;
     }
     if (state_.filePath.empty()) {
-        Box(Text(msg::kSelectFile), MB_ICONWARNING);
+        Box(Text(Msg::kSelectFile), MB_ICONWARNING);
         return gen::kRefused;
     }
     if (fileMode == gen::kPrepareFile) {
@@ -250,46 +207,51 @@ int32_t GenerationDriver::CheckSource(int32_t source, int32_t fileMode) {
     ReleasePadBuffer();
     Status result = program_.padBuffer.Resize(static_cast<std::size_t>(state_.padSize));
     if (result == err::kOk) {
-        result = state_.wavFile
-                     ? CheckWavFile(state_.filePath, program_.padBuffer.span(), *program_.analyzer)
-                     : CheckRandomFile(state_.filePath, program_.padBuffer.span(),
-                                       *program_.analyzer);
+        result =
+            state_.wavFile
+                ? CheckWavFile(state_.filePath, program_.padBuffer.span(), *program_.analyzer)
+                : CheckRandomFile(state_.filePath, program_.padBuffer.span(), *program_.analyzer);
     }
     if (result == err::kOk) {
         return gen::kAccepted;
     }
+    // Refused bytes are no key material; nothing of them stays behind.
+    ReleasePadBuffer();
+    Box(SourceRefusalText(result), MB_ICONWARNING);
+    return gen::kRefused;
+}
 
+std::string GenerationDriver::SourceRefusalText(Status result) const {
     // The level verdict belongs to a WAV file whose samples were rated; any
     // other file would be judged by what an earlier WAV file left behind.
     const bool levelRated = state_.wavFile && result >= cPADanalyzer::kBadMeanDeviation &&
                             result <= cPADanalyzer::kBadLevel;
-    std::string text;
     if (result > 0) {
-        text = Text(msg::kNotAssessed) + kCr + kCr + SystemErrorText(result);
-    } else if (result == wav::kNotAccepted) {
-        text = Text(msg::kWavFormat);
-    } else if (result == wav::kBadLength || result == wav::kOddDataSize) {
-        text = Text(msg::kWavLength);
-    } else if (levelRated && program_.analyzer->LevelFlag() > 0) {
-        text = Text(msg::kOvercontrolled);
-    } else if (levelRated && program_.analyzer->LevelFlag() < 0) {
-        text = Text(msg::kUndersteered);
-    } else if (result == wav::kTooFewSamples) {
+        return Text(Msg::kNotAssessed) + kCr + kCr + SystemErrorText(result);
+    }
+    if (result == wav::kNotAccepted) {
+        return Text(Msg::kWavFormat);
+    }
+    if (result == wav::kBadLength || result == wav::kOddDataSize) {
+        return Text(Msg::kWavLength);
+    }
+    if (levelRated && program_.analyzer->LevelFlag() > 0) {
+        return Text(Msg::kOvercontrolled);
+    }
+    if (levelRated && program_.analyzer->LevelFlag() < 0) {
+        return Text(Msg::kUndersteered);
+    }
+    if (result == wav::kTooFewSamples) {
         const int64_t minimum =
             state_.wavFile ? WavMinimumFileSize(state_.padSize) : state_.padSize;
-        text = Text(msg::kTooSmall) + kCr + kCr + Text(msg::kMinimumSize) + BytesText(minimum);
-    } else {
-        text = Text(msg::kBadDistribution);
+        return Text(Msg::kTooSmall) + kCr + kCr + Text(Msg::kMinimumSize) + BytesText(minimum);
     }
-    // Refused bytes are no key material; nothing of them stays behind.
-    ReleasePadBuffer();
-    Box(text, MB_ICONWARNING);
-    return gen::kRefused;
+    return Text(Msg::kBadDistribution);
 }
 
 int32_t GenerationDriver::CheckInterface(int32_t source) {
     if (source == kSourceHardware && program_.generator->Port().empty()) {
-        Box(Text(msg::kSelectInterface), MB_ICONWARNING);
+        Box(Text(Msg::kSelectInterface), MB_ICONWARNING);
         return gen::kRefused;
     }
     return gen::kAccepted;
@@ -297,229 +259,113 @@ int32_t GenerationDriver::CheckInterface(int32_t source) {
 
 void GenerationDriver::ShowSummary(int32_t sizeOption, int32_t source, int32_t fileMode) {
     const int64_t padSize = PadSizeFor(sizeOption);
-    const int header = sizeOption == kVariant2 ? msg::kVariant2 : msg::kVariant1;
+    const Msg header = sizeOption == kVariant2 ? Msg::kVariant2 : Msg::kVariant1;
     dialog_.SetText(kHeader, Text(header) + std::to_string(padSize / 1048576) + " MB)");
     if (source == kSourceFile) {
-        dialog_.SetText(kSourceLine, Text(fileMode == gen::kPrepareFile ? msg::kPrepareFileLabel
-                                                                         : msg::kRandomFileLabel));
+        dialog_.SetText(
+            kSourceLine,
+            Text(fileMode == gen::kPrepareFile ? Msg::kPrepareFile : Msg::kActivateRandomFile));
         dialog_.SetText(kSourceValue, Utf8FromPath(state_.filePath));
     } else if (source == kSourceHardware) {
-        dialog_.SetText(kSourceLine, Text(msg::kHardwareLine));
+        dialog_.SetText(kSourceLine, Text(Msg::kHardwareLine));
         dialog_.SetText(kSourceValue,
                         program_.generator->Port() + ", " + program_.generator->SettingsText());
     } else {
-        dialog_.SetText(kSourceLine, Text(msg::kSoundLine));
-        dialog_.SetText(kSourceValue, Text(msg::kSoundValue));
+        dialog_.SetText(kSourceLine, Text(Msg::kSoundCard));
+        dialog_.SetText(kSourceValue, Text(Msg::kSoundValue));
     }
-    dialog_.SetText(kLocationLine, Text(msg::kLocation));
+    dialog_.SetText(kLocationLine, Text(Msg::kLocation));
     dialog_.SetText(kLocationValue, Utf8FromPath(program_.host.hostFolder));
     dialog_.SetText(kInfo1, "");
     dialog_.SetText(kInfo2, BytesText(padSize));
 }
 
-Status GenerationDriver::RunScrawlerLoop() {
-    ScrawlerProgress& progress = SharedScrawlerProgress();
-    ScrawlerTask task(*program_.scrawler);
-    if (Status s = task.Start(); s != err::kOk) {
-        return s;
-    }
-    int32_t shown = -1;
-    auto show = [&] {
-        const int32_t percent = progress.Percent();
-        if (percent != shown) {
-            shown = percent;
-            dialog_.SetProgress(kProgress, percent);
-            dialog_.SetText(kInfo1, PercentText(percent));
-        }
-    };
-    while (!state_.fileCancel && task.Running()) {
-        show();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Pump();
-    }
-    // The stages cannot be interrupted; after a cancel they run to their end
-    // without their pauses, and nothing of them is used.
-    task.WaitWhileRunning([this] { Pump(); });
-    if (state_.fileCancel) {
-        return err::kOk;
-    }
-    show();
-    // A failed stage would otherwise leave the loop waiting for a cancel that
-    // the disabled Cancel button cannot give.
-    return task.Result();
-}
-
 int32_t GenerationDriver::StartGeneration(int32_t& page, int32_t sizeOption, int32_t source,
                                           int32_t fileMode) {
-    std::string error;
     ReleasePadBuffer();
     qualityReport_.reset();
-    const int64_t padSize = state_.padSize;
-    if (Status sized = program_.padBuffer.Resize(static_cast<std::size_t>(padSize));
+    Acquisition* acquisition = AcquisitionFor(source);
+    AcquisitionResult started;
+    if (Status sized = program_.padBuffer.Resize(static_cast<std::size_t>(state_.padSize));
         sized != err::kOk) {
-        error = SystemErrorText(sized);
-    } else if (source == kSourceFile) {
-        cPADscrawler& scrawler = *program_.scrawler;
-        scrawler.SetTarget(program_.padBuffer.span());
-        scrawler.PadSize(padSize);
-        SharedScrawlerProgress().Reset();
-        Status s = scrawler.Load(state_.filePath, false, &SharedScrawlerProgress());
-        if (s == err::kOk) {
-            s = RunScrawlerLoop();
-        }
-        if (s != err::kOk) {
-            error = SystemErrorText(s);
-        }
-    } else if (source == kSourceHardware) {
-        cCOMrecording& generator = *program_.generator;
-        generator.SetTarget(program_.padBuffer.span());
-        generator.SetRequestedCount(padSize);
-        if (Status s = GeneratorHandshake(generator, dialog_, kSourceLine); s != err::kOk) {
-            // The handshake's own verdicts have no system error text; what the
-            // user can act on is that nothing came through with these settings.
-            error = s > 0 ? SystemErrorText(s) : Text(msg::kReceptionFailed);
-            // Closed, so that the next try opens the port with the settings of then.
-            (void)generator.Close();
-        } else {
-            generator.SendLine(gen::kStreamStart);
-            ReceiveLoop(generator, dialog_, [this] { ShowHardwareProgress(); });
-        }
-    } else if (source == kSourceSound) {
-        cBITrecorder& recorder = *program_.recorder;
-        recorder.SetTarget(program_.padBuffer.span());
-        recorder.SetRequestedCount(static_cast<int32_t>(padSize));
-        if (!recorder.Start()) {
-            error = Text(msg::kRecordingNotStarted);
-        } else {
-            recorder.RecordLoop(dialog_, [this] { ShowSoundProgress(); });
-        }
+        started.status = sized;
+    } else if (acquisition == nullptr) {
+        started.status = err::kIllegalCall;
     } else {
-        error = SystemErrorText(err::kIllegalCall);
+        started = acquisition->Begin(program_.padBuffer.span());
+        if (!started.Failed()) {
+            started = acquisition->Run([this, acquisition] { ShowProgress(*acquisition); });
+        }
     }
-
-    if (error.empty()) {
+    if (!started.Failed()) {
         return 0;
     }
     // The stop step will not run, so the buffer goes here.
     ReleasePadBuffer();
-    page = page - 1;
-    dialog_.SetWaitCursor(false);
-    Box(error, MB_ICONERROR);
-    ShowPage(gen::kPageSummary);
-    ShowSummary(sizeOption, source, fileMode);
+    // A cancelled handshake needs no word: the user asked for it.
+    ReturnToSummary(page, sizeOption, source, fileMode,
+                    started.cancelled ? std::nullopt : std::optional(FailureText(started)));
     return -1;
 }
 
 void GenerationDriver::StopGeneration(int32_t& page, int32_t sizeOption, int32_t source,
                                       int32_t fileMode) {
-    int32_t code = 0;
-    std::string error;
-    bool cancelled = false;
+    // An activated file had no transfer: the source check filled the buffer.
+    Acquisition* acquisition =
+        source == kSourceFile && fileMode == gen::kActivateFile ? nullptr : AcquisitionFor(source);
+    const AcquisitionResult ended = acquisition ? acquisition->Finish() : AcquisitionResult{};
 
-    if (source == kSourceFile) {
-        if (fileMode == gen::kPrepareFile) {
-            if (Status s = program_.scrawler->Deliver(); s != err::kOk) {
-                error = SystemErrorText(s);
-                code = -1;
-            }
-            cancelled = state_.fileCancel;
-        }
-    } else if (source == kSourceSound) {
-        cBITrecorder& recorder = *program_.recorder;
-        const Status stopped = recorder.Stop();
-        if (recorder.HealthFailed()) {
-            error = Text(msg::kSourceStuck);
-            code = -1;
-        } else if (stopped != err::kOk) {
-            error = SystemErrorText(stopped);
-            code = -1;
-        }
-        cancelled = recorder.Stopped() == 1;
-    } else if (source == kSourceHardware) {
-        cCOMrecording& generator = *program_.generator;
-        generator.SendLine(gen::kStreamStop);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        (void)generator.Poll();
-        (void)generator.Close();
-        if (generator.HealthFailed()) {
-            code = -1;
-            error = Text(msg::kSourceStuck);
-        } else if (generator.TimedOut() == 1) {
-            code = -1;
-            error = Text(msg::kReceptionFailed);
-        }
-        cancelled = generator.Stopped() == 1;
-    }
-
-    if (!cancelled) {
-        const std::span<uint8_t> pad = program_.padBuffer.span();
-        cPADanalyzer& analyzer = *program_.analyzer;
-        if (code == 0 && pad.size() != static_cast<std::size_t>(state_.padSize)) {
-            // Never assess or write a buffer that does not hold the whole PAD.
-            code = -1;
-            error = SystemErrorText(err::kIllegalCall);
-        }
-        if (code == 0 && source == kSourceSound) {
-            Status s = analyzer.Analyze(pad);
-            if (s == err::kOk) {
-                s = analyzer.CheckPreliminary();
-            }
-            if (s != err::kOk) {
-                error = Text(msg::kBadPreliminary) + SignedNumber(s);
-                code = -1;
-            } else if (Status m = program_.hash->MixingPad(pad); m != err::kOk) {
-                Box(SystemErrorText(m), MB_ICONERROR, "MixingPad()");
-            }
-        }
-        if (code == 0) {
-            Status s = analyzer.Analyze(pad);
-            if (s == err::kOk) {
-                s = analyzer.CheckFinal();
-            }
-            if (s != err::kOk) {
-                error = Text(msg::kBadDistribution) + SignedNumber(s);
-                code = -1;
-            } else {
-                // Taken now: the buffer is wiped before the window could ask.
-                qualityReport_ = MakeQualityReportView(ReportOf(pad), analyzer, program_.catalogue);
-            }
-        }
-        if (code == 0) {
-            if (Status s = WritePad(state_.targetPath, sizeOption, pad); s != err::kOk) {
-                error = Utf8FromPath(state_.targetPath) + kCr + kCr + Text(msg::kCantSave) + kCr +
-                        kCr + SystemErrorText(s);
-                code = -1;
-            }
-        }
-    }
-
-    // The key material never outlives this step, cancelled or not.
-    ReleasePadBuffer();
-
-    if (cancelled) {
-        ReturnToSummary(page, sizeOption, source, fileMode);
-        return;
-    }
-    if (code == 0) {
+    std::string error = ended.Failed() ? FailureText(ended) : std::string();
+    bool written = false;
+    if (!ended.cancelled && !ended.Failed()) {
+        // PAD and passphrase file change as one step (see PadInstallation.h).
         const PassphraseInstallation with{*program_.engine,
                                           *program_.phrFile,
                                           program_.padRecord,
                                           program_.firstPassphrase,
-                                          [this](int32_t index) { return Text(index); },
+                                          [this](int32_t index) { return program_.Text(index); },
                                           [this] { Pump(); }};
-        code = InstallPassphraseFile(with, state_.targetPath, sizeOption, error);
+        std::string installDetail;
+        const PadCheckResult checked = CheckAndWritePad(
+            {.pad = program_.padBuffer.span(),
+             .padSize = state_.padSize,
+             .mix = source == kSourceSound,
+             .target = state_.targetPath,
+             .sizeOption = sizeOption,
+             .write =
+                 [&](std::span<const uint8_t> pad) {
+                     return InstallNewPad(with, state_.targetPath, program_.host.hostFolder,
+                                          sizeOption, pad, installDetail);
+                 }},
+            *program_.analyzer, *program_.hash);
+        if (checked.mixingStatus != err::kOk) {
+            Box(SystemErrorText(checked.mixingStatus), MB_ICONERROR, "MixingPad()");
+        }
+        if (checked.PassedFinalCheck()) {
+            // Taken now: the buffer is wiped before the window could ask.
+            qualityReport_ = MakeQualityReportView(ReportOf(program_.padBuffer.span()),
+                                                   *program_.analyzer, program_.catalogue);
+        }
+        written = checked.Written();
+        if (!written) {
+            // The installation composes its own detail of what failed.
+            error = installDetail.empty() ? VerdictText(checked) : installDetail;
+        }
     }
-    if (code != 0) {
-        page = page - 1;
-        dialog_.SetWaitCursor(false);
-        Box(error, MB_ICONERROR);
-        ShowPage(gen::kPageSummary);
-        ShowSummary(sizeOption, source, fileMode);
+    // The key material never outlives this step, cancelled or not.
+    ReleasePadBuffer();
+
+    if (ended.cancelled) {
+        ReturnToSummary(page, sizeOption, source, fileMode);
         return;
     }
-    page = page + 1;
-    dialog_.SetWaitCursor(false);
-    ShowPage(gen::kPageFinished);
+    if (written) {
+        page = page + 1;
+        dialog_.SetWaitCursor(false);
+        ShowPage(gen::kPageFinished);
+        return;
+    }
+    ReturnToSummary(page, sizeOption, source, fileMode, error);
 }
 
 void GenerationDriver::ShowQualityReport() {
@@ -528,44 +374,32 @@ void GenerationDriver::ShowQualityReport() {
     }
 }
 
-void GenerationDriver::ShowHardwareProgress() {
-    cCOMrecording& generator = *program_.generator;
-    dialog_.SetText(kInfo2, BytesText(generator.ReceivedCount()));
-    if (generator.ProgressChanged() != 0) {
-        const int32_t percent = generator.Percent();
-        dialog_.SetText(kInfo1, percent < 100 ? PercentText(percent) : "");
-        dialog_.SetProgress(kProgress, percent);
-        generator.SetProgressChanged(0);
-    }
-}
-
-void GenerationDriver::ShowSoundProgress() {
-    cBITrecorder& recorder = *program_.recorder;
-    dialog_.SetText(kInfo2, BytesText(recorder.ProducedCount()));
-    if (recorder.ProgressChanged() != 0) {
-        const int32_t percent = recorder.Percent();
-        dialog_.SetText(kInfo1, percent < 100 ? PercentText(percent) : "");
-        dialog_.SetProgress(kProgress, percent);
-        recorder.SetProgressChanged(0);
-    }
-}
-
 // --- page steps ------------------------------------------------------------------
 
 void GenerationDriver::Next() {
     switch (state_.page) {
-        case gen::kPageOptions: LeaveOptionsPage(); break;
-        case gen::kPageSource: LeaveSourcePage(); break;
-        case gen::kPageSummary: LeaveSummaryPage(); break;
-        case gen::kPageFinished: Finish(); break;
-        default: break;  // page 4: the transfer is under way
+        case gen::kPageOptions:
+            LeaveOptionsPage();
+            break;
+        case gen::kPageSource:
+            LeaveSourcePage();
+            break;
+        case gen::kPageSummary:
+            LeaveSummaryPage();
+            break;
+        case gen::kPageFinished:
+            Finish();
+            break;
+        default:
+            break;  // page 4: the transfer is under way
     }
 }
 
-Status GenerationDriver::BackUpPad(float minimumDuration, int32_t failureMessage) {
-    Status result = BackupPadFile([this] { Pump(); }, minimumDuration, program_.host.padPath,
-                                  program_.host.archiveFolder, state_.detailText);
-    if (result > 0) {
+ArchiveResult GenerationDriver::BackUpPad(float minimumDuration, Msg failureMessage) {
+    const ArchiveResult result =
+        BackupPadFile([this] { Pump(); }, minimumDuration, program_.host.padPath,
+                      program_.host.archiveFolder, state_.detailText);
+    if (result.Failed()) {
         Box(Text(failureMessage) + kCrLf + kCrLf + ArchiveMessage(result) + kCrLf + kCrLf +
                 state_.detailText,
             MB_ICONWARNING);
@@ -579,20 +413,21 @@ void GenerationDriver::LeaveOptionsPage() {
         return;
     }
     SetBusy(true);
-    Status result = CheckArchive([this] { Pump(); }, gen::kArchiveCheckMinimum,
-                                 program_.host.archiveFolder, state_.detailText);
-    if (result > 0) {
-        if (result == archive::kInconsistent) {
+    const ArchiveResult checked = CheckArchive([this] { Pump(); }, gen::kArchiveCheckMinimum,
+                                               program_.host.archiveFolder, state_.detailText);
+    if (checked.Failed()) {
+        if (checked == archive::kInconsistent) {
             state_.detailText = Utf8FromPath(program_.host.archiveFolder) + kCrLf + kCrLf + kCrLf +
-                                Text(msg::kInconsistentHint);
+                                Text(Msg::kInconsistentHint);
         }
         SetBusy(false);
-        Box(ArchiveMessage(result) + kCrLf + kCrLf + state_.detailText, MB_ICONWARNING);
+        Box(ArchiveMessage(checked) + kCrLf + kCrLf + state_.detailText, MB_ICONWARNING);
         return;
     }
-    result = BackUpPad(gen::kCurrentPadBackupMinimum, msg::kCurrentBackupFailed);
+    const ArchiveResult backedUp =
+        BackUpPad(gen::kCurrentPadBackupMinimum, Msg::kCurrentBackupFailed);
     SetBusy(false);
-    if (result > 0) {
+    if (backedUp.Failed()) {
         return;
     }
     state_.page = gen::kPageSource;
@@ -637,30 +472,27 @@ void GenerationDriver::OnGenerationTimer() {
         return;
     }
     state_.timerArmed = false;
-    state_.fileCancel = false;
 
     int32_t& page = state_.page;
     const int32_t sizeOption = state_.sizeOption;
     const int32_t source = state_.source;
     const int32_t fileMode = state_.fileMode;
-    bool stopRan = false;
+    bool filled = false;
     if (source == kSourceFile && fileMode == gen::kActivateFile) {
         // The source check filled the buffer; after an earlier failed attempt
         // it has been wiped, and the file is read and assessed again.
-        if (program_.padBuffer.size() == static_cast<std::size_t>(state_.padSize) ||
-            CheckSource(source, fileMode) == gen::kAccepted) {
-            StopGeneration(page, sizeOption, source, fileMode);
-            stopRan = true;
-        } else {
+        filled = program_.padBuffer.size() == static_cast<std::size_t>(state_.padSize) ||
+                 CheckSource(source, fileMode) == gen::kAccepted;
+        if (!filled) {
             ReturnToSummary(page, sizeOption, source, fileMode);
         }
-    } else if (StartGeneration(page, sizeOption, source, fileMode) == 0) {
-        StopGeneration(page, sizeOption, source, fileMode);
-        stopRan = true;
+    } else {
+        filled = StartGeneration(page, sizeOption, source, fileMode) == 0;
     }
-    if (stopRan) {
+    if (filled) {
+        StopGeneration(page, sizeOption, source, fileMode);
         state_.newPadBackupPending =
-            BackUpPad(gen::kNewPadBackupMinimum, msg::kNewBackupFailed) > 0;
+            BackUpPad(gen::kNewPadBackupMinimum, Msg::kNewBackupFailed).Failed();
     }
     // A first passphrase that was not installed is not kept for later.
     program_.firstPassphrase.Clear();
@@ -668,8 +500,13 @@ void GenerationDriver::OnGenerationTimer() {
 }
 
 void GenerationDriver::Finish() {
+    // OK waits while the new PAD's backup still runs (the close box does too):
+    // only its result says whether Finish must retry it.
+    if (state_.busy) {
+        return;
+    }
     if (state_.newPadBackupPending) {
-        if (BackUpPad(gen::kBackupRetryMinimum, msg::kNewBackupFailed) > 0) {
+        if (BackUpPad(gen::kBackupRetryMinimum, Msg::kNewBackupFailed).Failed()) {
             return;
         }
         state_.newPadBackupPending = false;
@@ -678,34 +515,23 @@ void GenerationDriver::Finish() {
 }
 
 void GenerationDriver::CancelTransfer() {
-    const int32_t source = state_.source;
+    Acquisition* acquisition = AcquisitionFor(state_.source);
     // During a file preparation Cancel is disabled; a press that still arrives
     // changes nothing.
-    if (source != kSourceHardware && source != kSourceSound) {
+    if (acquisition == nullptr || !acquisition->Cancellable()) {
         return;
     }
-    if (Box(Text(msg::kCancelProcess), MB_YESNO | MB_ICONWARNING) != IDYES) {
+    if (Box(Text(Msg::kCancelProcess), MB_YESNO | MB_ICONWARNING) != IDYES) {
         return;
     }
-    if (source == kSourceHardware) {
-        cCOMrecording& generator = *program_.generator;
-        if (generator.StopRequest() == 0 &&
-            generator.ReceivedCount() >= generator.RequestedCount()) {
-            return;
-        }
-        dialog_.Enable(kCancel, false);
-        generator.SetStopRequest(1);
-    } else {
-        cBITrecorder& recorder = *program_.recorder;
-        if (recorder.StopRequest() == 0 && recorder.ProducedCount() >= recorder.RequestedCount()) {
-            return;
-        }
-        dialog_.Enable(kCancel, false);
-        recorder.SetStopRequest(1);
+    if (acquisition->Complete()) {
+        return;
     }
+    dialog_.Enable(kCancel, false);
+    acquisition->RequestStop();
     dialog_.SetWaitCursor(false);
     ShowPage(gen::kPageTransfer);
-    ShowSummary(state_.sizeOption, source, state_.fileMode);
+    ShowSummary(state_.sizeOption, state_.source, state_.fileMode);
 }
 
 void GenerationDriver::CloseRequest() {
@@ -718,13 +544,8 @@ void GenerationDriver::CloseRequest() {
         program_.firstPassphrase.Clear();
         return;
     }
-    if (state_.source == kSourceFile) {
-        state_.fileCancel = true;
-        SharedScrawlerProgress().Cancel();
-    } else if (state_.source == kSourceHardware) {
-        program_.generator->SetStopRequest(1);
-    } else if (state_.source == kSourceSound) {
-        program_.recorder->SetStopRequest(1);
+    if (Acquisition* acquisition = AcquisitionFor(state_.source); acquisition != nullptr) {
+        acquisition->RequestStop();
     }
 }
 

@@ -18,7 +18,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/Acquisition.h"
+#include "app/FileAcquisition.h"
+#include "app/GeneratorAcquisition.h"
+#include "app/PadCheck.h"
 #include "app/Program.h"
+#include "app/SoundAcquisition.h"
+#include "host/ArchiveBackup.h"
 #include "platform/Dialog.h"
 #include "platform/Status.h"
 
@@ -51,9 +57,6 @@ inline constexpr float kNewPadBackupMinimum = 0.11f;
 inline constexpr float kBackupRetryMinimum = 0.12f;
 
 inline constexpr const char* kCaption = "Keymill";
-// The generator's commands around the stream.
-inline constexpr const char* kStreamStart = "#rnd go#";
-inline constexpr const char* kStreamStop = "#rnd stop#";
 }  // namespace gen
 
 // The wizard's choices and the progress of a generation. The wizard reads and
@@ -63,16 +66,15 @@ struct GenerationState {
     int32_t sizeOption = 1101;  // 1101 Variant 1, 1102 Variant 2
     int32_t source = 1201;      // 1201 file, 1202 hardware generator, 1203 sound card
     int32_t fileMode = gen::kPrepareFile;
-    std::filesystem::path filePath;  // the file chosen for the file source
-    bool wavFile = false;            // the chosen file's extension is ".wav"
-    int64_t padSize = 0;             // set when page 1 is left
+    std::filesystem::path filePath;    // the file chosen for the file source
+    bool wavFile = false;              // the chosen file's extension is ".wav"
+    int64_t padSize = 0;               // set when page 1 is left
     std::filesystem::path targetPath;  // where the new PAD is written
     bool busy = false;
     bool stepGuard = false;
     bool timerArmed = false;
     bool newPadBackupPending = false;
-    bool fileCancel = false;  // the window was closed during a file preparation
-    std::string detailText;   // paths of the last failed archive operation
+    std::string detailText;  // paths of the last failed archive operation
 };
 
 // "1,097,728" with `separator` between groups of three digits.
@@ -109,9 +111,6 @@ public:
     // Finishes the source, assesses, writes and installs the new PAD; the page
     // becomes 5 on success and 3 on failure or cancel.
     void StopGeneration(int32_t& page, int32_t sizeOption, int32_t source, int32_t fileMode);
-    // Called by the acquisition loops whenever they report progress.
-    void ShowHardwareProgress();
-    void ShowSoundProgress();
 
     // --- what the wizard's events lead to -------------------------------------
 
@@ -139,17 +138,24 @@ private:
     void LeaveSourcePage();
     void LeaveSummaryPage();
     void Finish();
-    [[nodiscard]] Status RunScrawlerLoop();
+    // The transfer of a source; nullptr for an unknown one.
+    [[nodiscard]] Acquisition* AcquisitionFor(int32_t source);
+    void ShowProgress(Acquisition& acquisition);
     // Backs the PAD file up into the archive; a failure is shown with
     // `failureMessage` in front and leaves the backup pending.
-    [[nodiscard]] Status BackUpPad(float minimumDuration, int32_t failureMessage);
-    [[nodiscard]] std::string ArchiveMessage(Status result) const;
+    [[nodiscard]] ArchiveResult BackUpPad(float minimumDuration, Msg failureMessage);
+    [[nodiscard]] std::string FailureText(const AcquisitionResult& result) const;
+    [[nodiscard]] std::string VerdictText(const PadCheckResult& result) const;
+    [[nodiscard]] std::string SourceRefusalText(Status result) const;
+    [[nodiscard]] std::string ArchiveMessage(ArchiveResult result) const;
     [[nodiscard]] std::string SystemErrorText(Status status) const;
     [[nodiscard]] std::string BytesText(int64_t count) const;
-    [[nodiscard]] std::string Text(int index) const { return program_.Text(index); }
+    [[nodiscard]] std::string Text(Msg message) const { return program_.Text(message); }
     int32_t Box(std::string_view text, uint32_t flags, std::string_view caption = gen::kCaption);
     void SetBusy(bool busy);
-    void ReturnToSummary(int32_t& page, int32_t sizeOption, int32_t source, int32_t fileMode);
+    // Back to page 3; `error` (when given) is shown first.
+    void ReturnToSummary(int32_t& page, int32_t sizeOption, int32_t source, int32_t fileMode,
+                         const std::optional<std::string>& error = std::nullopt);
     // Wipes the PAD buffer and lets no source keep its address.
     void ReleasePadBuffer();
     void Pump() { dialog_.Pump(); }
@@ -157,6 +163,9 @@ private:
     Program& program_;
     Dialog& dialog_;
     GenerationState state_;
+    FileAcquisition fileSource_;
+    GeneratorAcquisition generatorSource_;
+    SoundAcquisition soundSource_;
     // Figures only (counts and statistics), never key material.
     std::optional<QualityReportView> qualityReport_;
 };

@@ -1,9 +1,11 @@
 #include "app/KeymillMain.h"
 
+#include "app/InstanceHolder.h"
 #include "app/Program.h"
 #include "app/Wizard.h"
 #include "platform/ProcessHardening.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemFolders.h"
 
 namespace keymill {
 
@@ -14,9 +16,18 @@ int32_t RunKeymill(Dialog& dialog, const StartUpOptions& options) {
     }
 
     SingleInstance instance;
-    if (!instance.Acquire(options.instanceName)) {
-        (void)instance.AskFirstToShow(options.instanceName);
-        return kAnotherInstance;
+    const std::filesystem::path folder =
+        options.programFolder.empty() ? SystemFolders().ProgramFolder() : options.programFolder;
+    if (!instance.Acquire(options.instanceName, InstanceHolderRecord(options.frontEnd, folder))) {
+        // A wizard comes to the front, and that says it all; anything else
+        // is named, so a second start never vanishes without a word.
+        const InstanceHolder holder =
+            ParseInstanceHolder(SingleInstance::HolderRecord(options.instanceName));
+        if (holder.HasWindow() && instance.AskFirstToShow(options.instanceName)) {
+            return kAnotherInstance;
+        }
+        (void)dialog.ShowMessage(AlreadyRunningText(holder), startup::kCaption, MB_ICONINFORMATION);
+        return kAnotherInstanceBusy;
     }
     dialog.SetBackgroundCheck([&instance, &dialog] {
         if (instance.ShowRequested()) {

@@ -14,6 +14,9 @@ namespace keymill {
 // OK, 1301 after Cancel, …).
 inline constexpr int32_t kStartUpRefused = -1;    // a message box said why
 inline constexpr int32_t kAnotherInstance = -2;  // the running one was asked to show itself
+// Another instance without a window (keymill-cli generate) holds the lock; a
+// message box named it and its installation.
+inline constexpr int32_t kAnotherInstanceBusy = -3;
 
 [[nodiscard]] int32_t RunKeymill(Dialog& dialog, const StartUpOptions& options);
 

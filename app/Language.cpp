@@ -132,7 +132,8 @@ constexpr Entry kTexts[] = {
      "\u00dcberwachung durch die Windows-Benutzerkontensteuerung liegt.",
      "Keymill works in the present version 2.3.x only when Tessarin was not installed in "
      "Windows-program-folder."},
-    {63, "Die Datei enth\u00e4lt fehlerhafte Eintr\u00e4ge.", "The file contains incorrect entries."},
+    {63, "Die Datei enth\u00e4lt fehlerhafte Eintr\u00e4ge.",
+     "The file contains incorrect entries."},
     {64, "Die Datei kann nicht ge\u00f6ffnet werden.", "Can't open file."},
     {65, "Die Pr\u00fcfsumme kann nicht erzeugt werden.", "Can't generate checksum."},
     {66, "Der Ordner kann nicht erstellt werden.", "Can't create folder."},
@@ -224,6 +225,14 @@ constexpr Entry kTexts[] = {
     {131, "Soundkarte: h\u00f6chste zul\u00e4ssige Anzahl (4E)",
      "sound card: highest count allowed (4E)"},
     {132, "Schlie\u00dfen", "Close"},
+    // Start-up's one sentence after it mended an interrupted installation.
+    {133, "Eine unterbrochene Installation einer neuen PAD-Datei wurde abgeschlossen.",
+     "An interrupted installation of a new PAD file has been completed."},
+    {134,
+     "Eine unterbrochene Installation einer neuen PAD-Datei wurde r\u00fcckg\u00e4ngig gemacht; "
+     "die bisherige PAD-Datei bleibt in Gebrauch.",
+     "An interrupted installation of a new PAD file has been undone; the previous PAD file "
+     "remains in use."},
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/MessageIndex.h"
+
 namespace keymill {
 
 class C_LANGUAGE {
@@ -15,13 +17,14 @@ public:
     static constexpr int kHighestLanguage = 5;
     static constexpr int kLowestIndex = 0;
     // 0..94 are the original texts; 101 and up were added later.
-    static constexpr int kHighestIndex = 132;
+    static constexpr int kHighestIndex = 134;
 
     static constexpr int kGerman = 0;
     static constexpr int kEnglish = 1;
 
     // The text of `index` in the current language; "" outside 0..kHighestIndex.
     [[nodiscard]] std::string Text(int index) const;
+    [[nodiscard]] std::string Text(Msg message) const { return Text(Index(message)); }
     // Accepted only within 0..5.
     void SetLanguage(int language);
     [[nodiscard]] int Language() const { return current_; }

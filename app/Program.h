@@ -37,6 +37,7 @@ struct HostRecord {
     std::filesystem::path desktop;
     std::filesystem::path documents;
     std::filesystem::path pictures;
+    std::filesystem::path home;
     int32_t edition = 0;  // 1 for host version 2.3, 2 for 2.4 and later
     int64_t variant1Size = 0;
     int64_t variant2Size = 0;
@@ -68,6 +69,7 @@ struct Program {
     SecureBuffer fileBuffer;
 
     [[nodiscard]] std::string Text(int index) const { return catalogue.Text(index); }
+    [[nodiscard]] std::string Text(Msg message) const { return catalogue.Text(message); }
 };
 
 }  // namespace keymill

@@ -8,36 +8,36 @@ namespace keymill {
 namespace {
 
 namespace msg {
-constexpr int kCaption = 103;
-constexpr int kHeading = 104;
-constexpr int kFigureColumn = 105;
-constexpr int kValueColumn = 106;
-constexpr int kRandomColumn = 107;
-constexpr int kEntropy = 108;
-constexpr int kEntropyRandom = 109;
-constexpr int kChiSquare = 110;
-constexpr int kChiSquareRandom = 111;
-constexpr int kChiSquarePercent = 112;
-constexpr int kChiSquarePercentRandom = 113;
-constexpr int kMean = 114;
-constexpr int kMeanRandom = 115;
-constexpr int kPi = 116;
-constexpr int kPiRandom = 117;
-constexpr int kPiError = 118;
-constexpr int kSerial = 119;
-constexpr int kSerialRandom = 120;
-constexpr int kUndefined = 121;
-constexpr int kFips = 122;
-constexpr int kFipsRandom = 123;
-constexpr int kMinEntropy = 124;
-constexpr int kMinEntropyRandom = 125;
-constexpr int kBits = 126;
-constexpr int kHistogram = 127;
-constexpr int kExpected = 128;
-constexpr int kFinalHighest = 129;
-constexpr int kSoundLowest = 130;
-constexpr int kSoundHighest = 131;
-constexpr int kClose = 132;
+constexpr Msg kCaption = Msg::kReportCaption;
+constexpr Msg kHeading = Msg::kReportHeading;
+constexpr Msg kFigureColumn = Msg::kReportFigureColumn;
+constexpr Msg kValueColumn = Msg::kReportValueColumn;
+constexpr Msg kRandomColumn = Msg::kReportRandomColumn;
+constexpr Msg kEntropy = Msg::kReportEntropy;
+constexpr Msg kEntropyRandom = Msg::kReportEntropyRandom;
+constexpr Msg kChiSquare = Msg::kReportChiSquare;
+constexpr Msg kChiSquareRandom = Msg::kReportChiSquareRandom;
+constexpr Msg kChiSquarePercent = Msg::kReportChiSquarePercent;
+constexpr Msg kChiSquarePercentRandom = Msg::kReportChiSquarePercentRandom;
+constexpr Msg kMean = Msg::kReportMean;
+constexpr Msg kMeanRandom = Msg::kReportMeanRandom;
+constexpr Msg kPi = Msg::kReportPi;
+constexpr Msg kPiRandom = Msg::kReportPiRandom;
+constexpr Msg kPiError = Msg::kReportPiError;
+constexpr Msg kSerial = Msg::kReportSerial;
+constexpr Msg kSerialRandom = Msg::kReportSerialRandom;
+constexpr Msg kUndefined = Msg::kReportUndefined;
+constexpr Msg kFips = Msg::kReportFips;
+constexpr Msg kFipsRandom = Msg::kReportFipsRandom;
+constexpr Msg kMinEntropy = Msg::kReportMinEntropy;
+constexpr Msg kMinEntropyRandom = Msg::kReportMinEntropyRandom;
+constexpr Msg kBits = Msg::kReportBits;
+constexpr Msg kHistogram = Msg::kReportHistogram;
+constexpr Msg kExpected = Msg::kReportExpected;
+constexpr Msg kFinalHighest = Msg::kReportFinalHighest;
+constexpr Msg kSoundLowest = Msg::kReportSoundLowest;
+constexpr Msg kSoundHighest = Msg::kReportSoundHighest;
+constexpr Msg kClose = Msg::kReportClose;
 }  // namespace msg
 
 bool German(const C_LANGUAGE& texts) {
@@ -96,7 +96,7 @@ QualityReportView MakeQualityReportView(const QualityFigures& f, const cPADanaly
     view.valueColumn = texts.Text(msg::kValueColumn);
     view.randomColumn = texts.Text(msg::kRandomColumn);
     const std::string bits = " " + texts.Text(msg::kBits);
-    auto row = [&view, &texts](int figure, std::string value, int random) {
+    auto row = [&view, &texts](Msg figure, std::string value, Msg random) {
         view.rows.push_back({texts.Text(figure), std::move(value), texts.Text(random)});
     };
     row(msg::kEntropy, DecimalText(f.entropyBitsPerByte, 6, texts) + bits, msg::kEntropyRandom);

@@ -4,9 +4,15 @@
 #include <cctype>
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <system_error>
 #include <utility>
+#include <vector>
 
+#include "app/InstallationChoice.h"
 #include "host/FileVersionInfo.h"
+#include "host/InstallationSearch.h"
+#include "host/PadInstallation.h"
 #include "host/VelIniFile.h"
 #include "host/WindowsInfo.h"
 #include "platform/File.h"
@@ -65,11 +71,12 @@ private:
         (void)dialog_.ShowMessage(text, startup::kCaption, flags);
     }
     std::string SystemError(Status status) const {
-        return T(startup::kMsgSystemError) + std::string(ErrorText(status));
+        return T(Index(Msg::kSystemError)) + std::string(ErrorText(status));
     }
 
     int32_t Settings(int32_t versionVerdict);
     int32_t CreateObjects();
+    void MendInterruptedInstall();
     int32_t CheckInstallation();
 
     Program& p_;
@@ -83,12 +90,33 @@ int32_t StartUpRun::Run() {
     settings.environment = options_.environment;
     settings.programFolder = options_.programFolder;
     settings.systemLocaleFiles = options_.systemLocaleFiles;
-    C_WINDOWS_INFO info(std::move(settings));
+    C_WINDOWS_INFO info(settings);
 
     // The catalogue first, so that every later refusal speaks the user's language.
     p_.catalogue.Prepare(info.UserInterfaceLanguage());
     p_.catalogue.Fill();
     p_.catalogue.Complete();
+
+    // An installed Keymill does not sit beside vel.exe; the host rules below
+    // then apply to the Tessarin found in a Wine prefix. None found: the rules
+    // run on the program's own folder and say what is missing.
+    if (options_.searchWinePrefixes &&
+        !FileExists(info.ProgramFolder() / startup::kHostExecutable)) {
+        const std::vector<fs::path> found = FindTessarinInWinePrefixes(options_.environment);
+        std::optional<fs::path> chosen;
+        if (found.size() == 1) {
+            chosen = found.front();
+        } else if (found.size() > 1) {
+            chosen = ChooseInstallation(dialog_, found, p_.catalogue.Language());
+            if (!chosen) {
+                return startup::kNoInstallationChosen;
+            }
+        }
+        if (chosen) {
+            settings.programFolder = *chosen;
+            info = C_WINDOWS_INFO(settings);
+        }
+    }
 
     p_.padBuffer.Release();
     p_.fileBuffer.Release();
@@ -102,6 +130,7 @@ int32_t StartUpRun::Run() {
     host.desktop = info.StandardFolder(shell_folder::kDesktop);
     host.documents = info.StandardFolder(shell_folder::kDocuments);
     host.pictures = info.StandardFolder(shell_folder::kPictures);
+    host.home = info.StandardFolder(shell_folder::kProfile);
 
     const bool inProgramFiles = FolderLiesInside(host.programFolder, host.programFiles);
     host.hostFolder = HostFolderFor(host.programFolder, host.programFiles, host.roamingAppData);
@@ -111,7 +140,7 @@ int32_t StartUpRun::Run() {
                                        host.variant2Size);
     if (verdict == 0 && host.edition == 1) {
         if (inProgramFiles) {
-            verdict = startup::kMsgProgramFilesHost;
+            verdict = Index(Msg::kProgramFilesHost);
         }
         // Edition 1 keeps its data beside the program and offers no user
         // folders of its own.
@@ -137,6 +166,7 @@ int32_t StartUpRun::Run() {
     if (int32_t refused = CreateObjects(); refused != 0) {
         return refused;
     }
+    MendInterruptedInstall();
     if (int32_t refused = CheckInstallation(); refused != 0) {
         return refused;
     }
@@ -174,17 +204,17 @@ int32_t StartUpRun::Settings(int32_t versionVerdict) {
 
     switch (versionVerdict) {
         case 0: break;
-        case startup::kMsgCopyIntoHostFolder:
-        case startup::kMsgNotCompatible:
-        case startup::kMsgProgramFilesHost: Box(T(versionVerdict), kWarning); return versionVerdict;
-        default: Box(T(startup::kMsgNotCompatible), kWarning); return startup::kMsgNotCompatible;
+        case Index(Msg::kCopyIntoHostFolder):
+        case Index(Msg::kNotCompatible):
+        case Index(Msg::kProgramFilesHost): Box(T(versionVerdict), kWarning); return versionVerdict;
+        default: Box(T(Index(Msg::kNotCompatible)), kWarning); return Index(Msg::kNotCompatible);
     }
     if (code != 0) {
         Status shown = code < 0 ? -code : code;
-        Box(Path(p_.host.iniPath) + std::string(kBreak2) + T(startup::kMsgCantLoad) +
+        Box(Path(p_.host.iniPath) + std::string(kBreak2) + T(Index(Msg::kCantLoad)) +
                 std::string(kBreak3) + SystemError(shown),
             kWarning);
-        return startup::kMsgCantLoad;
+        return Index(Msg::kCantLoad);
     }
     return 0;
 }
@@ -204,33 +234,57 @@ int32_t StartUpRun::CreateObjects() {
     return 0;
 }
 
+// A generation that was killed may have left an install half done and hidden
+// temporary files behind; both are dealt with before the installation is
+// checked, so the check sees a whole pair again (see PadInstallation.h).
+void StartUpRun::MendInterruptedInstall() {
+    const HostRecord& host = p_.host;
+    if (host.hostFolder.empty() || !FolderExists(host.hostFolder)) {
+        return;
+    }
+    switch (RecoverInterruptedInstall(host.hostFolder, host.padPath, host.phrPath,
+                                      host.archiveFolder)) {
+        case InstallRecovery::kCompleted:
+            Box(T(Index(Msg::kInstallCompleted)), MB_OK | MB_ICONINFORMATION);
+            break;
+        case InstallRecovery::kUndone:
+            Box(T(Index(Msg::kInstallUndone)), MB_OK | MB_ICONINFORMATION);
+            break;
+        default:
+            break;  // a record that could not be acted on stays for the next start
+    }
+}
+
 int32_t StartUpRun::CheckInstallation() {
     const HostRecord& host = p_.host;
     if (host.hostFolder.empty() || !FolderExists(host.hostFolder)) {
-        Box(T(startup::kMsgNotUsedByUser), kWarning);
-        return startup::kMsgNotUsedByUser;
+        Box(T(Index(Msg::kNotUsedByUser)), kWarning);
+        return Index(Msg::kNotUsedByUser);
     }
 
     const std::string padText = Path(host.padPath) + std::string(kBreak2);
-    if (!FileExists(host.padPath)) {
-        Box(padText + T(startup::kMsgFileNotFound), kError);
-        return startup::kMsgFileNotFound;
+    // Only a name with nothing behind it is "not found"; a folder or a loop of
+    // links in the PAD's place is a PAD that cannot be loaded.
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(host.padPath, ec))) {
+        Box(padText + T(Index(Msg::kFileNotFound)), kError);
+        return Index(Msg::kFileNotFound);
     }
     if (p_.engine->LoadPad(host.padPath, p_.padRecord.id) != C_VEL_SC_ENGINE::kLoaded) {
-        Box(padText + T(startup::kMsgCantLoad), kError);
-        return startup::kMsgCantLoad;
+        Box(padText + T(Index(Msg::kCantLoad)), kError);
+        return Index(Msg::kCantLoad);
     }
 
     p_.phrFile->SetPath(host.phrPath);
     Status phr = p_.phrFile->LoadForPad(p_.padRecord);
     if (phr != 0) {
         std::string text = Path(host.phrPath) + std::string(kBreak2);
-        int32_t shown = startup::kMsgCantLoad;
+        int32_t shown = Index(Msg::kCantLoad);
         if (phr < 0) {
-            shown = startup::kMsgIncorrectEntries;
+            shown = Index(Msg::kIncorrectEntries);
             text += T(shown);
         } else if (phr == err::kFileNotFound) {
-            shown = startup::kMsgFileNotFound;
+            shown = Index(Msg::kFileNotFound);
             text += T(shown);
         } else {
             text += T(shown) + std::string(kBreak3) + SystemError(phr);
@@ -246,10 +300,10 @@ int32_t StartUpRun::CheckInstallation() {
             code = file.Open(path, FileMode::kRead);
         }
         if (code != 0) {
-            Box(Path(path) + std::string(kBreak2) + T(startup::kMsgCantOpen) +
+            Box(Path(path) + std::string(kBreak2) + T(Index(Msg::kCantOpen)) +
                     std::string(kBreak2) + SystemError(code),
                 kError);
-            return startup::kMsgCantOpen;
+            return Index(Msg::kCantOpen);
         }
     }
 
@@ -262,8 +316,8 @@ int32_t StartUpRun::CheckInstallation() {
         refused = host.archiveFolder;
     }
     if (!refused.empty()) {
-        Box(Path(refused) + std::string(kBreak2) + T(startup::kMsgWriteAccess), kWarning);
-        return startup::kMsgWriteAccess;
+        Box(Path(refused) + std::string(kBreak2) + T(Index(Msg::kWriteAccess)), kWarning);
+        return Index(Msg::kWriteAccess);
     }
     return 0;
 }
@@ -276,12 +330,12 @@ int32_t CheckHostVersion(const fs::path& hostExecutable, int32_t& edition, int64
     variant1Size = 0;
     variant2Size = 0;
     if (!FileExists(hostExecutable)) {
-        return startup::kMsgCopyIntoHostFolder;
+        return Index(Msg::kCopyIntoHostFolder);
     }
     C_FILE_VERSION_INFO record;
     record.SetFileName(hostExecutable);
     if (record.LoadWithGermanRetry() == 0) {
-        return startup::kMsgNotCompatible;
+        return Index(Msg::kNotCompatible);
     }
     const auto& version = record.FileVersionNumbers();
     const bool recognised = record.FileDescription().rfind("Tessarin-Encryption", 0) == 0 &&
@@ -289,7 +343,7 @@ int32_t CheckHostVersion(const fs::path& hostExecutable, int32_t& edition, int64
                             record.OriginalFilename() == "vel.exe" &&
                             record.ProductName() == "Tessarin" && version[0] == 2;
     if (!recognised || version[1] < 3) {
-        return startup::kMsgNotCompatible;
+        return Index(Msg::kNotCompatible);
     }
     edition = version[1] == 3 ? 1 : 2;
     variant1Size = startup::kVariant1Size;

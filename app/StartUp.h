@@ -14,6 +14,7 @@
 
 #include "app/Program.h"
 #include "app/WizardLayout.h"
+#include "host/MessageIndex.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/SystemFolders.h"
@@ -33,6 +34,11 @@ struct StartUpOptions {
     // Where Keymill "is installed" (beside vel.exe); empty: the folder of the
     // running executable.
     std::filesystem::path programFolder;
+    // When no vel.exe lies in the program folder, look for Tessarin in the
+    // user's Wine prefixes and work for the installation found there as if
+    // Keymill sat beside it (several: the user chooses). The desktop program
+    // does this unless it was given a folder; tests and scripts name theirs.
+    bool searchWinePrefixes = false;
     // Environment the standard folders and the UI language come from; empty:
     // the process environment.
     EnvironmentLookup environment;
@@ -42,6 +48,9 @@ struct StartUpOptions {
     std::string instanceName = wiz::kMutexName;
     // The program's file name; the write test names its probe file after it.
     std::string programName = "keymill";
+    // Which front end runs ("keymill", "keymill-cli generate"): a second start
+    // names it when it cannot bring a window to the front.
+    std::string frontEnd = "keymill";
     bool forbidCoreDumps = kForbidCoreDumpsByDefault;
     // Called once start-up has succeeded, just before the wizard runs (a
     // front end may adjust the objects, e.g. the ports offered).
@@ -58,19 +67,12 @@ inline constexpr std::string_view kHostExecutable = "vel.exe";
 inline constexpr int64_t kVariant1Size = 0x10C000;  // 1,097,728 bytes
 inline constexpr int64_t kVariant2Size = 0x324000;  // 3,293,184 bytes
 
-// Message indices of the refusals (also StartUp's results).
-inline constexpr int32_t kMsgWriteAccess = 55;
-inline constexpr int32_t kMsgCopyIntoHostFolder = 56;
-inline constexpr int32_t kMsgNotCompatible = 57;
-inline constexpr int32_t kMsgNotUsedByUser = 61;
-inline constexpr int32_t kMsgProgramFilesHost = 62;
-inline constexpr int32_t kMsgIncorrectEntries = 63;
-inline constexpr int32_t kMsgCantOpen = 64;
-inline constexpr int32_t kMsgSystemError = 72;
-inline constexpr int32_t kMsgFileNotFound = 74;
-inline constexpr int32_t kMsgCantLoad = 76;
-// StartUp's result when the engine or an object could not be created.
+// StartUp's result when the engine or an object could not be created; its
+// refusals return the index of the message they showed (see Msg).
 inline constexpr int32_t kInitializationFailed = -1;
+// StartUp's result when Tessarin was found in several places and the user
+// chose none of them (no further box is shown).
+inline constexpr int32_t kNoInstallationChosen = -2;
 }  // namespace startup
 
 // Checks the version record of the host executable. 0 when compatible, with
@@ -95,7 +97,8 @@ inline constexpr int32_t kInitializationFailed = -1;
 // Runs the start-up steps after the single-instance check, filling `program`.
 // 0 when the wizard may run; otherwise one message box has been shown and the
 // result names it: the message index of its main text (see startup::) or
-// kInitializationFailed. Whatever the result, ExitSteps must follow.
+// kInitializationFailed; or the user declined every installation found
+// (kNoInstallationChosen). Whatever the result, ExitSteps must follow.
 [[nodiscard]] int32_t StartUp(Program& program, Dialog& dialog, const StartUpOptions& options);
 
 // The engine wipes its working memory, the generation buffers are wiped and

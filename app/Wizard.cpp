@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/WizardLayout.h"
+#include "app/WizardNotices.h"
 #include "host/FileSelection.h"
 
 namespace keymill {
@@ -47,7 +48,7 @@ void ShowPage(Dialog& dialog, const C_LANGUAGE& texts, int32_t page, int32_t sou
               bool fileChosen) {
     switch (page) {
         case gen::kPageOptions:
-            dialog.SetText(kHeader, texts.Text(4));
+            dialog.SetText(kHeader, texts.Text(Msg::kOptions));
             ShowAll(dialog, {kVariant1, kVariant2, kLocationCaption, kLocationField}, true);
             dialog.Enable(kBack, false);
             ShowAll(dialog,
@@ -57,7 +58,7 @@ void ShowPage(Dialog& dialog, const C_LANGUAGE& texts, int32_t page, int32_t sou
             ShowAll(dialog, kSerialControls, false);
             break;
         case gen::kPageSource:
-            dialog.SetText(kHeader, texts.Text(5));
+            dialog.SetText(kHeader, texts.Text(Msg::kMethod));
             dialog.Show(kSoundHint, source == kSourceSound);
             ShowAll(dialog, kSerialControls, source == kSourceHardware);
             ShowAll(dialog,
@@ -85,10 +86,11 @@ void ShowPage(Dialog& dialog, const C_LANGUAGE& texts, int32_t page, int32_t sou
             break;
         case gen::kPageFinished:
             ShowAll(dialog, {kProgress, kInfo1, kInfo2}, false);
-            dialog.SetText(kFinalMessage, texts.Text(31) + "\r\n" + texts.Text(32));
+            dialog.SetText(kFinalMessage,
+                           texts.Text(Msg::kCreated) + "\r\n" + texts.Text(Msg::kKeepCopies));
             dialog.Show(kFinalMessage, true);
-            dialog.SetText(kNext, texts.Text(3));
-            dialog.SetText(kBack, texts.Text(22));
+            dialog.SetText(kNext, texts.Text(Msg::kOk));
+            dialog.SetText(kBack, texts.Text(Msg::kOpenLocation));
             EnableAll(dialog, {kNext, kBack}, true);
             dialog.Show(kCancel, false);
             dialog.Show(kQualityReport, true);
@@ -144,6 +146,8 @@ void Wizard::Build() {
         dialog_.AddControl(control);
     }
     dialog_.SetText(kDialogWindow, gen::kCaption);
+    dialog_.SetButtonRoles(kNext, kCancel);
+    dialog_.UseLanguage(program_.catalogue.Language() == C_LANGUAGE::kGerman ? "de" : "en");
     SetTargetPath(dialog_, kVariant1, host.hostFolder, driver_.State().targetPath);
 
     FillPortList();
@@ -192,7 +196,6 @@ void Wizard::OnInit() {
     state.stepGuard = false;
     state.timerArmed = false;
     state.newPadBackupPending = false;
-    state.fileCancel = false;
 }
 
 template <typename Action>
@@ -265,6 +268,11 @@ void Wizard::OnCommand(ControlId id, Notification what) {
 void Wizard::OnTimer(int32_t timerId) {
     if (timerId == kGenerationTimer) {
         driver_.OnGenerationTimer();
+        // The finished page is closed with Enter, whichever button had the
+        // focus while the transfer ran.
+        if (driver_.State().page == gen::kPageFinished) {
+            dialog_.SetFocus(kNext);
+        }
     }
 }
 
@@ -284,9 +292,9 @@ void Wizard::OnCloseRequest() {
 void Wizard::Browse() {
     static const MenuItem kNoItem{};
     const MenuItem items[] = {
-        {kMenuPrepare, program_.Text(36)},
+        {kMenuPrepare, program_.Text(Msg::kPrepareMultimediaFile)},
         kNoItem,
-        {kMenuActivate, program_.Text(35)},
+        {kMenuActivate, program_.Text(Msg::kActivateRandomFile)},
     };
     const int32_t choice = dialog_.PopupMenu(items);
     if (choice == kMenuPrepare) {
@@ -297,10 +305,15 @@ void Wizard::Browse() {
 }
 
 void Wizard::ChooseFile(int32_t fileMode) {
-    const FileSelectionTexts texts{program_.Text(12), program_.Text(13), program_.Text(14),
-                                   program_.Text(15), program_.Text(16), program_.Text(35),
-                                   program_.Text(37)};
-    const FileSelectionFolders folders{program_.host.pictures, program_.host.documents};
+    const FileSelectionTexts texts{
+        program_.Text(Msg::kMultimediaFiles), program_.Text(Msg::kImageFiles),
+        program_.Text(Msg::kVideoFiles),      program_.Text(Msg::kAudioFiles),
+        program_.Text(Msg::kAllFiles),        program_.Text(Msg::kActivateRandomFile),
+        program_.Text(Msg::kPrepareFile)};
+    const HostRecord& host = program_.host;
+    const FileSelectionFolders folders{
+        host.pictures, host.documents, host.home, host.padPath,
+        OwnPadAsSourceText(program_.catalogue.Language(), host.padPath)};
     GenerationState& state = driver_.State();
     // The mode changes only with a new file: after a cancelled choice the file
     // on display keeps the mode its label names.
@@ -344,7 +357,11 @@ void Wizard::OpenSoundSettings(int32_t versionIndicator) {
 void Wizard::Back() {
     GenerationState& state = driver_.State();
     if (state.page == gen::kPageFinished) {
-        (void)dialog_.OpenFolder(program_.host.hostFolder);
+        if (dialog_.OpenFolder(program_.host.hostFolder) != err::kOk) {
+            (void)dialog_.ShowMessage(
+                FolderNotOpenedText(program_.catalogue.Language(), program_.host.hostFolder),
+                gen::kCaption, MB_ICONWARNING);
+        }
         return;
     }
     // Page 4 has Back disabled while its transfer runs.

@@ -1,42 +1,14 @@
-#include <CLI/CLI.hpp>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "app/cli/Commands.h"
+#include "app/cli/CliMain.h"
 
 #ifdef _WIN32
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
-#endif
 
-namespace {
-
-int RunCli(int argc, char** argv) {
-    CLI::App app{"keymill-cli: key material for Tessarin, without a window"};
-    app.require_subcommand(1);
-    int exitCode = 0;
-    keymill::cli::AddAnalyzeCommand(app, exitCode);
-    keymill::cli::AddMixCommand(app, exitCode);
-    keymill::cli::AddScrawlCommand(app, exitCode);
-    keymill::cli::AddSha256Command(app, exitCode);
-    keymill::cli::AddArchiveCommand(app, exitCode);
-    keymill::cli::AddRecordCommand(app, exitCode);
-    keymill::cli::AddCheckFileCommand(app, exitCode);
-    keymill::cli::AddPadIdCommand(app, exitCode);
-    keymill::cli::AddCheckValueCommand(app, exitCode);
-    keymill::cli::AddPhrCommand(app, exitCode);
-    keymill::cli::AddGenerateCommand(app, exitCode);
-    keymill::cli::AddPortsCommand(app, exitCode);
-    keymill::cli::AddAcquireCommand(app, exitCode);
-    keymill::cli::AddVersionInfoCommand(app, exitCode);
-    CLI11_PARSE(app, argc, argv);
-    return exitCode;
-}
-
-}  // namespace
-
-#ifdef _WIN32
 // The program's text is UTF-8 inside: the arguments come from the wide command
 // line (argv would be in the ANSI code page) and the console shows UTF-8.
 int wmain(int, wchar_t**) {
@@ -48,7 +20,7 @@ int wmain(int, wchar_t**) {
         return 1;
     }
     std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 1; i < count; ++i) {
         const int bytes =
             ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
         std::string arg(bytes > 0 ? static_cast<std::size_t>(bytes) : 1, '\0');
@@ -57,15 +29,11 @@ int wmain(int, wchar_t**) {
         args.push_back(std::move(arg));
     }
     ::LocalFree(wide);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    return RunCli(count, argv.data());
+    return keymill::cli::RunCli(args, std::cout, std::cerr);
 }
 #else
 int main(int argc, char** argv) {
-    return RunCli(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return keymill::cli::RunCli(args, std::cout, std::cerr);
 }
 #endif

@@ -75,9 +75,10 @@ void BM_CheckArchive(benchmark::State& state) {
     const Fixture& f = TheArchive();
     for (auto _ : state) {
         std::string detail;
-        const keymill::Status s = keymill::CheckArchive({}, 0.0f, f.archive, detail);
-        if (s != 0) {
-            state.SkipWithError(("check failed: " + std::to_string(s) + " " + detail).c_str());
+        const keymill::ArchiveResult s = keymill::CheckArchive({}, 0.0f, f.archive, detail);
+        if (s.Failed()) {
+            state.SkipWithError(
+                ("check failed: " + std::to_string(s.Number()) + " " + detail).c_str());
             break;
         }
     }

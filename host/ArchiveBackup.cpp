@@ -60,6 +60,7 @@ Status FileChecksum(const std::filesystem::path& path, std::string& checksum,
 }
 
 Status MakeFolder(const std::filesystem::path& path) {
+    NotifyFileChange("mkdir", path);
     std::error_code ec;
     if (std::filesystem::create_directory(path, ec)) {
         return err::kOk;
@@ -125,12 +126,12 @@ void INIT_BACKUP_class::Main() {
     try {
         Run();
     } catch (const std::bad_alloc&) {
-        errorCode_ = err::kOutOfMemory;
+        errorCode_ = ArchiveResult::Error(err::kOutOfMemory);
     }
 }
 
 void INIT_BACKUP_class::Run() {
-    errorCode_ = err::kOk;
+    errorCode_ = {};
     errorDetail_.clear();
     const std::filesystem::path archivePath = WithoutTrailingSeparators(archivePath_);
     const std::filesystem::path logPath = ArchiveLogPath(archivePath);
@@ -140,7 +141,7 @@ void INIT_BACKUP_class::Run() {
     ArchiveLogText log(clock_);
     const std::string file = Utf8FromPath(filePath_);
 
-    auto failed = [this](Status code, std::string detail) {
+    auto failed = [this](ArchiveResult code, std::string detail) {
         errorCode_ = code;
         errorDetail_ = std::move(detail);
     };
@@ -165,17 +166,17 @@ void INIT_BACKUP_class::Run() {
         log.Add("; Checksum created; " + Quoted(file) + " >> " + fileChecksum);
     }
 
-    if (errorCode_ == err::kOk) {
+    if (errorCode_.Ok()) {
         makeFolder(archivePath);
     }
     const std::filesystem::path subfolder = archivePath / fileChecksum;
-    if (errorCode_ == err::kOk) {
+    if (errorCode_.Ok()) {
         makeFolder(subfolder);
     }
 
     const std::filesystem::path copyPath = subfolder / filePath_.filename();
     const std::string copy = Utf8FromPath(copyPath);
-    if (errorCode_ == err::kOk) {
+    if (errorCode_.Ok()) {
         Status s = CopyNewFile(filePath_, copyPath);
         if (s == err::kOk) {
             log.Add("; File backuped; " + Quoted(file) + " >> " + Quoted(copy));
@@ -189,7 +190,7 @@ void INIT_BACKUP_class::Run() {
     }
 
     std::string copyChecksum;
-    if (errorCode_ == err::kOk) {
+    if (errorCode_.Ok()) {
         if (Status s = FileChecksum(copyPath, copyChecksum); s != err::kOk) {
             failed(archive::kChecksumFailed, copy);
             log.Add("; Can't create checksum (" + std::string(ErrorText(s)) + "); " +
@@ -199,7 +200,7 @@ void INIT_BACKUP_class::Run() {
         }
     }
 
-    if (errorCode_ == err::kOk) {
+    if (errorCode_.Ok()) {
         if (copyChecksum != fileChecksum) {
             failed(archive::kComparisonFailed, std::string("1) ") + archive::kBreak + file +
                                                    archive::kBreak + archive::kBreak + "2) " +
@@ -215,10 +216,10 @@ void INIT_BACKUP_class::Run() {
     }
 }
 
-Status BackupPadFile(const PumpFunction& pump, float minDuration,
-                     const std::filesystem::path& padPath,
-                     const std::filesystem::path& archiveFolder, std::string& detail,
-                     const LocalClock& clock) {
+ArchiveResult BackupPadFile(const PumpFunction& pump, float minDuration,
+                            const std::filesystem::path& padPath,
+                            const std::filesystem::path& archiveFolder, std::string& detail,
+                            const LocalClock& clock) {
     try {
         auto task = std::make_unique<INIT_BACKUP_class>();
         task->SetMinDuration(minDuration);
@@ -227,13 +228,13 @@ Status BackupPadFile(const PumpFunction& pump, float minDuration,
         task->SetClock(clock);
         if (Status s = task->Start(); s != err::kOk) {
             detail.clear();
-            return s;
+            return ArchiveResult::Error(s);
         }
         task->WaitWhileRunning(pump);
         detail = task->ErrorDetail();
         return task->ErrorCode();
     } catch (const std::bad_alloc&) {
-        return err::kOutOfMemory;
+        return ArchiveResult::Error(err::kOutOfMemory);
     }
 }
 

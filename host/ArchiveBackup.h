@@ -11,19 +11,48 @@
 #include <string>
 
 #include "host/ArchiveLog.h"
+#include "host/MessageIndex.h"
 #include "keymaterial/WorkerThread.h"
 #include "platform/Status.h"
 
 namespace keymill {
 
+// How an archive operation ends: success, one of the archive's own messages,
+// or a runtime error that has no message of its own (memory ran out, no
+// thread). The numbers of both overlap (67..69 are messages and runtime
+// errors alike), so the kind travels with the number.
+class ArchiveResult {
+public:
+    constexpr ArchiveResult() = default;
+    [[nodiscard]] static constexpr ArchiveResult Failure(Msg message) {
+        return {Index(message), true};
+    }
+    [[nodiscard]] static constexpr ArchiveResult Error(Status status) { return {status, false}; }
+
+    [[nodiscard]] constexpr bool Ok() const { return number_ == err::kOk; }
+    [[nodiscard]] constexpr bool Failed() const { return number_ != err::kOk; }
+    // A message of the catalogue (else a runtime error, or success).
+    [[nodiscard]] constexpr bool IsMessage() const { return message_; }
+    // The message index, or the runtime error number.
+    [[nodiscard]] constexpr Status Number() const { return number_; }
+
+    friend constexpr bool operator==(const ArchiveResult&, const ArchiveResult&) = default;
+
+private:
+    constexpr ArchiveResult(Status number, bool message) : number_(number), message_(message) {}
+
+    Status number_ = err::kOk;
+    bool message_ = false;
+};
+
 namespace archive {
-inline constexpr Status kChecksumFailed = 65;     // "Can't generate checksum."
-inline constexpr Status kFolderFailed = 66;       // "Can't create folder."
-inline constexpr Status kBackupFailed = 67;       // "Can't backup file."
-inline constexpr Status kListingFailed = 68;      // "Can't list directory."
-inline constexpr Status kInconsistent = 69;       // "Inconsistent folder storage."
-inline constexpr Status kComparisonFailed = 73;   // "File comparison failed."
-inline constexpr Status kLogFailed = 78;          // "Can't save file."
+inline constexpr ArchiveResult kChecksumFailed = ArchiveResult::Failure(Msg::kChecksumFailed);
+inline constexpr ArchiveResult kFolderFailed = ArchiveResult::Failure(Msg::kFolderFailed);
+inline constexpr ArchiveResult kBackupFailed = ArchiveResult::Failure(Msg::kBackupFailed);
+inline constexpr ArchiveResult kListingFailed = ArchiveResult::Failure(Msg::kListingFailed);
+inline constexpr ArchiveResult kInconsistent = ArchiveResult::Failure(Msg::kInconsistent);
+inline constexpr ArchiveResult kComparisonFailed = ArchiveResult::Failure(Msg::kComparisonFailed);
+inline constexpr ArchiveResult kLogFailed = ArchiveResult::Failure(Msg::kCantSave);
 
 // Line break inside detail texts.
 inline constexpr const char* kBreak = "\r\n";
@@ -62,7 +91,7 @@ public:
     void SetArchivePath(const std::filesystem::path& path);
     void SetClock(LocalClock clock) { clock_ = std::move(clock); }
 
-    [[nodiscard]] Status ErrorCode() const noexcept { return errorCode_; }
+    [[nodiscard]] ArchiveResult ErrorCode() const noexcept { return errorCode_; }
     [[nodiscard]] const std::string& ErrorDetail() const noexcept { return errorDetail_; }
 
 protected:
@@ -74,15 +103,16 @@ private:
     std::filesystem::path filePath_;
     std::filesystem::path archivePath_;
     LocalClock clock_;
-    Status errorCode_ = 0;
+    ArchiveResult errorCode_;
     std::string errorDetail_;
 };
 
 // Backs up `padPath` into `archiveFolder` and waits for it, pumping `pump` about
-// every millisecond. Returns 0 or one of 65, 66, 67, 73, 78 (7 when memory ran
-// out); `detail` receives the task's detail text. A missing file or an empty
-// archive path is no failure and leaves no trace.
-[[nodiscard]] Status BackupPadFile(const PumpFunction& pump, float minDuration,
+// every millisecond. Returns success or one of the messages 65, 66, 67, 73, 78
+// (the runtime error 7 when memory ran out); `detail` receives the task's
+// detail text. A missing file or an empty archive path is no failure and
+// leaves no trace.
+[[nodiscard]] ArchiveResult BackupPadFile(const PumpFunction& pump, float minDuration,
                                    const std::filesystem::path& padPath,
                                    const std::filesystem::path& archiveFolder, std::string& detail,
                                    const LocalClock& clock = {});

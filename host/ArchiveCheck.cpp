@@ -90,12 +90,12 @@ void INIT_CHECK_ARCHIVE_class::Main() {
     try {
         Run();
     } catch (const std::bad_alloc&) {
-        errorCode_ = err::kOutOfMemory;
+        errorCode_ = ArchiveResult::Error(err::kOutOfMemory);
     }
 }
 
 void INIT_CHECK_ARCHIVE_class::Run() {
-    errorCode_ = err::kOk;
+    errorCode_ = {};
     errorDetail_.clear();
     subfolderNames_.clear();
     namesOnDisk_.clear();
@@ -107,7 +107,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
     ArchiveLogText log(clock_);
     const std::string archive = Utf8FromPath(archivePath);
 
-    auto failed = [this](Status code, std::string detail) {
+    auto failed = [this](ArchiveResult code, std::string detail) {
         errorCode_ = code;
         errorDetail_ = std::move(detail);
     };
@@ -121,7 +121,7 @@ void INIT_CHECK_ARCHIVE_class::Run() {
         log.Add("; " + std::to_string(count) + " subfolder(s) found in " + Quoted(archive));
     }
 
-    for (std::size_t i = 0; errorCode_ == err::kOk && i < subfolderNames_.size(); ++i) {
+    for (std::size_t i = 0; errorCode_.Ok() && i < subfolderNames_.size(); ++i) {
         // Positions in the log count from 1 and include the folders that are skipped.
         const std::string position = std::to_string(i + 1);
         const std::string name = LowerAscii(subfolderNames_[i]);
@@ -157,9 +157,9 @@ void INIT_CHECK_ARCHIVE_class::Run() {
     }
 }
 
-Status CheckArchive(const PumpFunction& pump, float minDuration,
-                    const std::filesystem::path& archiveFolder, std::string& detail,
-                    const LocalClock& clock) {
+ArchiveResult CheckArchive(const PumpFunction& pump, float minDuration,
+                           const std::filesystem::path& archiveFolder, std::string& detail,
+                           const LocalClock& clock) {
     try {
         auto task = std::make_unique<INIT_CHECK_ARCHIVE_class>();
         task->SetMinDuration(minDuration);
@@ -167,13 +167,13 @@ Status CheckArchive(const PumpFunction& pump, float minDuration,
         task->SetClock(clock);
         if (Status s = task->Start(); s != err::kOk) {
             detail.clear();
-            return s;
+            return ArchiveResult::Error(s);
         }
         task->WaitWhileRunning(pump);
         detail = task->ErrorDetail();
         return task->ErrorCode();
     } catch (const std::bad_alloc&) {
-        return err::kOutOfMemory;
+        return ArchiveResult::Error(err::kOutOfMemory);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ArchiveBackup.h"
 #include "host/ArchiveLog.h"
 #include "keymaterial/WorkerThread.h"
 #include "platform/Status.h"
@@ -41,7 +42,7 @@ public:
     void SetArchivePath(const std::filesystem::path& path);
     void SetClock(LocalClock clock) { clock_ = std::move(clock); }
 
-    [[nodiscard]] Status ErrorCode() const noexcept { return errorCode_; }
+    [[nodiscard]] ArchiveResult ErrorCode() const noexcept { return errorCode_; }
     [[nodiscard]] const std::string& ErrorDetail() const noexcept { return errorDetail_; }
     [[nodiscard]] const std::vector<std::string>& SubfolderNames() const noexcept {
         return subfolderNames_;
@@ -55,18 +56,19 @@ private:
 
     std::filesystem::path archivePath_;
     LocalClock clock_;
-    Status errorCode_ = 0;
+    ArchiveResult errorCode_;
     std::string errorDetail_;
     std::vector<std::string> subfolderNames_;
     std::vector<std::string> namesOnDisk_;
 };
 
 // Checks the archive folder and waits for it, pumping `pump` about every
-// millisecond. Returns 0 or one of 65, 68, 69, 78 (7 when memory ran out);
+// millisecond. Returns success or one of the messages 65, 68, 69, 78 (the
+// runtime error 7 when memory ran out);
 // `detail` receives the task's detail text (for 69 the copy's subfolder with a
 // trailing separator). No archive folder yet is no failure and leaves no trace.
-[[nodiscard]] Status CheckArchive(const PumpFunction& pump, float minDuration,
-                                  const std::filesystem::path& archiveFolder, std::string& detail,
-                                  const LocalClock& clock = {});
+[[nodiscard]] ArchiveResult CheckArchive(const PumpFunction& pump, float minDuration,
+                                         const std::filesystem::path& archiveFolder,
+                                         std::string& detail, const LocalClock& clock = {});
 
 }  // namespace keymill

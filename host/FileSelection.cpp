@@ -1,5 +1,8 @@
 #include "host/FileSelection.h"
 
+#include <system_error>
+
+#include "platform/File.h"
 #include "platform/Utf8Path.h"
 
 namespace keymill {
@@ -42,12 +45,22 @@ int32_t BrowseSourceFile(Dialog& dialog, int32_t fileMode, const FileSelectionTe
                          const FileSelectionFolders& folders, std::filesystem::path& filePath) {
     FileOpenRequest request;
     request.filters = SourceFileFilters(fileMode, texts);
-    request.startFolder = FolderWithOneSeparator(
-        fileMode == kPrepareMultimedia ? folders.pictures : folders.documents);
+    std::filesystem::path start =
+        fileMode == kPrepareMultimedia ? folders.pictures : folders.documents;
+    if (start.empty() || !FolderExists(start)) {
+        start = folders.home;
+    }
+    request.startFolder = FolderWithOneSeparator(start);
     request.mustExist = true;
 
     std::filesystem::path chosen;
     if (!dialog.OpenFile(request, chosen) || chosen.empty()) {
+        return 0;
+    }
+    std::error_code ec;
+    if (!folders.ownPad.empty() && std::filesystem::equivalent(chosen, folders.ownPad, ec) &&
+        dialog.ShowMessage(folders.ownPadQuestion, "Keymill",
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
         return 0;
     }
     // The path is kept whole: a shortened path would name another file.

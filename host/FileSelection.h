@@ -36,10 +36,17 @@ struct FileSelectionTexts {
 };
 
 // Where the file-open dialog starts: the pictures folder for multimedia
-// files, the documents folder for random-number files.
+// files, the documents folder for random-number files; the home folder when
+// that folder is not there, so the dialog never opens wherever the program
+// happened to be started.
 struct FileSelectionFolders {
     std::filesystem::path pictures;
     std::filesystem::path documents;
+    std::filesystem::path home;
+    // The installation's own PAD: chosen as a source, the user is asked first.
+    std::filesystem::path ownPad;
+    // The question asked then (Yes/No, default No).
+    std::string ownPadQuestion;
 };
 
 // The filters offered for a file mode (0: multimedia; any other: random numbers).
@@ -51,7 +58,8 @@ struct FileSelectionFolders {
 
 // Lets the user pick the source file. 1 when a file was chosen: `filePath`
 // holds it, the file field shows it and the file-mode label names the mode and
-// is shown. 0 when the dialog was cancelled: nothing changes.
+// is shown. 0 when the dialog was cancelled, or the user declined to use the
+// installation's own PAD: nothing changes.
 [[nodiscard]] int32_t BrowseSourceFile(Dialog& dialog, int32_t fileMode,
                                        const FileSelectionTexts& texts,
                                        const FileSelectionFolders& folders,

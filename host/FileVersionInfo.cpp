@@ -216,6 +216,14 @@ std::string TranslationKey(uint16_t language, uint16_t codePage) {
 }
 
 // The language part of a string table key ("040704E4" -> 0x0407).
+// Eight hexadecimal digits, as every translation is written; a string table
+// under any other key is damaged and names no translation.
+bool IsTranslationKey(std::string_view key) {
+    return key.size() == 8 && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
 std::optional<uint16_t> LanguageOfKey(std::string_view key) {
     if (key.size() != 8) {
         return std::nullopt;
@@ -451,7 +459,8 @@ int32_t C_FILE_VERSION_INFO::Load() {
                 }
             }
             for (const auto& t : resource_.stringTables) {
-                if (table == nullptr && LanguageOfKey(t.key) == *language_) {
+                if (table == nullptr && IsTranslationKey(t.key) &&
+                    LanguageOfKey(t.key) == *language_) {
                     table = &t;
                 }
             }
@@ -462,11 +471,16 @@ int32_t C_FILE_VERSION_INFO::Load() {
             const VersionTranslation& first = resource_.translations.front();
             translation_ = TranslationKey(first.language, first.codePage);
             table = tableFor(translation_);
-        } else if (!resource_.stringTables.empty()) {
+        } else {
             // No translation table: the only sensible choice is the first
-            // string table there is.
-            table = &resource_.stringTables.front();
-            translation_ = table->key;
+            // string table whose key is a translation.
+            for (const auto& t : resource_.stringTables) {
+                if (IsTranslationKey(t.key)) {
+                    table = &t;
+                    translation_ = table->key;
+                    break;
+                }
+            }
         }
         for (char& c : translation_) {
             if (c >= 'a' && c <= 'f') {

@@ -50,7 +50,7 @@ Status ToCodePage(std::string_view utf8, std::array<uint8_t, phrase::kMaxCharact
             Wipe(one->data(), one->size());
         }
         if (!ok) {
-            return phrase::kMsgUnicode;
+            return Index(Msg::kPassphraseUnicode);
         }
         i += length;
     }
@@ -65,32 +65,22 @@ std::string SaveFailureDetail(const PassphraseInstallation& with, Status status)
     std::string detail = Utf8FromPath(with.phrFile.Path());
     detail += phrase::kBreak;
     detail += phrase::kBreak;
-    detail += MessageText(with.text, phrase::kMsgCantSave);
+    detail += MessageText(with.text, Index(Msg::kCantSave));
     detail += phrase::kBreak;
     detail += phrase::kBreak;
-    detail += MessageText(with.text, phrase::kMsgSystemError);
+    detail += MessageText(with.text, Index(Msg::kSystemError));
     detail += ErrorText(status);
     return detail;
 }
 
 }  // namespace
 
-Status FirstPassphrase::Set(std::string_view utf8) {
-    text_.Release();
-    if (Status s = text_.Resize(utf8.size()); s != err::kOk) {
-        return s;
-    }
-    if (!utf8.empty()) {
-        std::memcpy(text_.data(), utf8.data(), utf8.size());
-    }
-    return err::kOk;
-}
-
 void FirstPassphrase::OverwriteWithRandom() noexcept {
     ProgramRandom random;
     random.SeedFromTimeOfDay();
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        text_[i] = static_cast<uint8_t>(random.Between(1, 127));
+    SecureBuffer& bytes = text_.Buffer();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(random.Between(1, 127));
     }
 }
 
@@ -108,7 +98,7 @@ Status HandPassphraseToEngine(C_VEL_SC_ENGINE& engine, const FirstPassphrase& pa
     std::size_t n = 0;
     Status s = ToCodePage(passphrase.Utf8(), p, n);
     if (s == err::kOk && n == 0) {
-        s = phrase::kMsgTooShort;
+        s = Index(Msg::kPassphraseTooShort);
     }
     if (s != err::kOk) {
         WipeWith(p.data(), p.size(), 255);
@@ -171,8 +161,8 @@ Status InstallPassphraseFile(const PassphraseInstallation& with,
         detail += phrase::kBreak;
         detail += phrase::kBreak;
         detail += MessageText(with.text, loaded == C_VEL_SC_ENGINE::kNoSuchFile
-                                             ? phrase::kMsgFileNotFound
-                                             : phrase::kMsgCantLoad);
+                                             ? Index(Msg::kFileNotFound)
+                                             : Index(Msg::kCantLoad));
         return phrase::kInstallFailed;
     }
 
@@ -196,7 +186,7 @@ Status InstallPassphraseFile(const PassphraseInstallation& with,
                 detail = std::string(ErrorText(err::kIllegalCall));
                 detail += phrase::kBreak;
                 detail += phrase::kBreak;
-                detail += MessageText(with.text, phrase::kMsgSystemError);
+                detail += MessageText(with.text, Index(Msg::kSystemError));
                 detail += ErrorText(err::kInternal);
             }
             return phrase::kInstallFailed;

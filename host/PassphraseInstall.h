@@ -16,9 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/MessageIndex.h"
 #include "host/VelPhrFile.h"
 #include "keymaterial/VelScEngine.h"
 #include "keymaterial/WorkerThread.h"
+#include "platform/SecretText.h"
 #include "platform/SecureBuffer.h"
 #include "platform/Status.h"
 
@@ -31,14 +33,6 @@ inline constexpr int32_t kVariant2 = 1102;
 
 // The result of every failed installation; the detail text says why.
 inline constexpr Status kInstallFailed = 51;
-
-// Catalogue messages the installation uses.
-inline constexpr int32_t kMsgSystemError = 72;   // "System error: "
-inline constexpr int32_t kMsgFileNotFound = 74;  // "File not found."
-inline constexpr int32_t kMsgCantLoad = 76;      // "Can't load file."
-inline constexpr int32_t kMsgCantSave = 78;      // "Can't save file."
-inline constexpr int32_t kMsgTooShort = 91;      // "The passphrase must be at least ## …"
-inline constexpr int32_t kMsgUnicode = 93;       // "… characters in Unicode format." …
 
 // Characters of a passphrase that count.
 inline constexpr std::size_t kMaxCharacters = 64;
@@ -57,22 +51,22 @@ class FirstPassphrase {
 public:
     // Takes a new passphrase, wiping the previous one first. 0, or 7 when
     // memory runs out (the holder is empty then).
-    [[nodiscard]] Status Set(std::string_view utf8);
-    // Wipes and empties.
-    void Clear() noexcept { text_.Release(); }
+  [[nodiscard]] Status Set(std::string_view utf8) { return text_.Assign(utf8); }
+  // Takes over a passphrase without a copy, wiping the previous one.
+  void Take(SecretText&& text) noexcept { text_ = std::move(text); }
+  // Wipes and empties.
+  void Clear() noexcept { text_.Clear(); }
 
-    [[nodiscard]] std::string_view Utf8() const noexcept {
-        return {reinterpret_cast<const char*>(text_.data()), text_.size()};
-    }
-    [[nodiscard]] bool Empty() const noexcept { return text_.empty(); }
+  [[nodiscard]] std::string_view Utf8() const noexcept { return text_.View(); }
+  [[nodiscard]] bool Empty() const noexcept { return text_.empty(); }
 
-    // Overwrites the passphrase in place with random characters from 1 to 127
-    // from the program generator seeded from the time of day: the same number
-    // of bytes, still valid text, never a 0 that would shorten it.
-    void OverwriteWithRandom() noexcept;
+  // Overwrites the passphrase in place with random characters from 1 to 127
+  // from the program generator seeded from the time of day: the same number
+  // of bytes, still valid text, never a 0 that would shorten it.
+  void OverwriteWithRandom() noexcept;
 
 private:
-    SecureBuffer text_;
+  SecretText text_;
 };
 
 // Whether a passphrase can be turned into Windows-1252 bytes: 0, or 93 when one

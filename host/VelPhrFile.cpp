@@ -58,9 +58,7 @@ Status C_VEL_PHRFILE::Load() {
     if (path_.empty()) {
         return err::kBadFileNameOrNumber;
     }
-    if (!FileExists(path_)) {
-        return err::kFileNotFound;
-    }
+    // The open tells a missing file (53) from a folder or a loop of links (75).
     File file;
     if (Status s = file.Open(path_, FileMode::kRead); s != err::kOk) {
         return s;

@@ -53,7 +53,8 @@ public:
 
     [[nodiscard]] int32_t UsedEntryCount() const noexcept;
 
-    // Reads the file into the object. 0; 52 empty path; 53 no such file; -1 the
+    // Reads the file into the object. 0; 52 empty path; 53 no such file; 75 a
+    // folder, loop of links or anything else that is no regular file; -1 the
     // file is not 84 bytes long; -2 plain format with non-zero header bytes; -3
     // unknown format byte; -4 a state byte other than 0 or 255; otherwise the
     // error number of a failed open or read. A failed load takes nothing over.

@@ -103,6 +103,8 @@ public:
     [[nodiscard]] Status Load(const std::filesystem::path& path, bool dumpStages);
     [[nodiscard]] Status Load(const std::filesystem::path& path, bool dumpStages,
                               ProgressDisplay* display);
+    // Forgets the progress display, for an owner that goes before the scrawler.
+    void DetachDisplay() noexcept { display_ = nullptr; }
 
     // Runs the four stages once per Load; a second call returns 0 at once.
     [[nodiscard]] Status Process();

@@ -39,27 +39,17 @@ Status CopyBytes(File& from, AtomicFileWriter& to, int64_t count) {
     return err::kOk;
 }
 
-// Variant 1: `pad` goes over the old content at `offset` (the end for the live
-// PAD, the start for a ".save" file), the rest of the old content stays.
-Status RenewPart(const std::filesystem::path& path, std::span<const uint8_t> pad) {
-    const bool padExists = FileExists(path);
-    std::filesystem::path target = path;
-    if (!padExists) {
-        target += ".save";
-    }
+// Variant 1: `pad` goes over the old content of `source` at `offset` (the end
+// for the live PAD, the start for a ".save" file), the rest of the old content
+// stays; the result is written to `target`.
+Status RenewPartInto(const std::filesystem::path& source, bool padExists,
+                     const std::filesystem::path& target, std::span<const uint8_t> pad) {
     const auto padSize = static_cast<int64_t>(pad.size());
 
     File old;
     int64_t oldSize = 0;
-    if (FileExists(target)) {
-        // A file reached through a link is renewed where it lies, as an
-        // in-place write would do, and the link stays.
-        std::error_code ec;
-        std::filesystem::path real = std::filesystem::canonical(target, ec);
-        if (!ec) {
-            target = real;
-        }
-        if (Status s = old.Open(target, FileMode::kRead); s != err::kOk) {
+    if (FileExists(source)) {
+        if (Status s = old.Open(source, FileMode::kRead); s != err::kOk) {
             return s;
         }
         if (Status s = old.Size(oldSize); s != err::kOk) {
@@ -90,6 +80,24 @@ Status RenewPart(const std::filesystem::path& path, std::span<const uint8_t> pad
     return writer.Commit(true);
 }
 
+Status RenewPart(const std::filesystem::path& path, std::span<const uint8_t> pad) {
+    const bool padExists = FileExists(path);
+    std::filesystem::path target = path;
+    if (!padExists) {
+        target += ".save";
+    }
+    if (FileExists(target)) {
+        // A file reached through a link is renewed where it lies, as an
+        // in-place write would do, and the link stays.
+        std::error_code ec;
+        std::filesystem::path real = std::filesystem::canonical(target, ec);
+        if (!ec) {
+            target = real;
+        }
+    }
+    return RenewPartInto(target, padExists, target, pad);
+}
+
 }  // namespace
 
 Status WritePad(const std::filesystem::path& path, int32_t variant, std::span<const uint8_t> pad) {
@@ -100,6 +108,24 @@ Status WritePad(const std::filesystem::path& path, int32_t variant, std::span<co
         case kPadVariant1: return RenewPart(path, pad);
         case kPadVariant2: return WriteFileAtomically(path, pad, true);
         default: return err::kIllegalCall;
+    }
+}
+
+Status WriteNewPadCopy(const std::filesystem::path& current, const std::filesystem::path& copy,
+                       int32_t variant, std::span<const uint8_t> pad) {
+    if (pad.empty()) {
+        return err::kIllegalCall;
+    }
+    switch (variant) {
+        case kPadVariant1:
+            if (!FileExists(current)) {
+                return err::kFileNotFound;
+            }
+            return RenewPartInto(current, true, copy, pad);
+        case kPadVariant2:
+            return WriteFileAtomically(copy, pad, true);
+        default:
+            return err::kIllegalCall;
     }
 }
 

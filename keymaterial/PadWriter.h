@@ -27,4 +27,12 @@ inline constexpr int32_t kPadVariant2 = 1102;  // replace the whole file
 [[nodiscard]] Status WritePad(const std::filesystem::path& path, int32_t variant,
                               std::span<const uint8_t> pad);
 
+// The content WritePad would give an existing PAD file `current`, written as
+// the file `copy` instead (complete or not at all); `current` is only read.
+// This is how a new PAD is staged before it is installed. 53 when Variant 1
+// finds no `current`; otherwise as WritePad.
+[[nodiscard]] Status WriteNewPadCopy(const std::filesystem::path& current,
+                                     const std::filesystem::path& copy, int32_t variant,
+                                     std::span<const uint8_t> pad);
+
 }  // namespace keymill

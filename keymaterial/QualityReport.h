@@ -11,6 +11,7 @@
 // apart from the few of an unfinished Monte Carlo group or FIPS block.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -66,8 +67,8 @@ class QualityReport {
     [[nodiscard]] QualityFigures Figures() const noexcept;
 
   private:
-    static constexpr int kNoRun = 2;
-    void CloseRun() noexcept;
+    void TakeFips(const uint8_t* bytes, std::size_t n) noexcept;
+    void TakeFipsRun(const uint8_t* bytes, std::size_t n) noexcept;
     void FinishFipsBlock() noexcept;
 
     std::array<int64_t, 256> counts_{};
@@ -81,16 +82,25 @@ class QualityReport {
     int groupFill_ = 0;
     int64_t groups_ = 0;
     int64_t inside_ = 0;
-    // FIPS 140-2: the counts of the block being filled.
+    // FIPS 140-2, the block being filled. Its bytes are counted by value, in
+    // four interleaved tables so that neighbouring equal bytes do not wait for
+    // each other's stores; the ones, the poker nibbles, the runs inside a byte
+    // and the bytes' share of the histogram follow from these counts when the
+    // block closes. Runs that cross from one byte into the next are counted
+    // by the pair (how the earlier byte ends, how the later one begins), and
+    // runs long enough to fail the long run test, which must span two equal
+    // bytes 0x00 or 0xFF, are followed exactly where such bytes occur.
     int64_t blockBytes_ = 0;
-    int64_t ones_ = 0;
-    std::array<int32_t, 16> nibbles_{};
-    // runs_[bit][length 1..6, 6 meaning six or more]; slot 0 and bit 2 (no
-    // run yet at a block's start) take the counts that do not count, so the
-    // byte loop needs no branches.
-    std::array<std::array<int32_t, 7>, 3> runs_{};
-    int runBit_ = kNoRun;
-    int32_t runLength_ = 0;
+    std::array<std::array<uint16_t, 256>, 4> blockCounts_{};
+    std::array<std::array<uint16_t, 256>, 2> pairCounts_{};
+    // Runs [bit * 6 + length - 1] that the two tables do not see: the one that
+    // begins the block.
+    std::array<int32_t, 12> edgeRuns_{};
+    // The edge code of the block's latest byte.
+    uint32_t previousCode_ = 0;
+    // Length of the run through the latest bytes 0x00 or 0xFF, and the
+    // longest such run of the block.
+    int32_t uniformRun_ = 0;
     int32_t longestRun_ = 0;
     int64_t fipsBlocks_ = 0;
     int64_t monobitFailed_ = 0;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SecretText.h"
 #include "platform/Status.h"
 
 namespace keymill {
@@ -66,6 +67,13 @@ inline constexpr int32_t IDIGNORE = 5;
 inline constexpr int32_t IDYES = 6;
 inline constexpr int32_t IDNO = 7;
 #endif
+
+// What a message box asks, for backends that answer boxes without a person
+// (the console, tests); a window shows every kind alike.
+enum class BoxKind {
+    kMessage,          // a notice, or a question of no special kind
+    kReplaceQuestion,  // the security question before the current PAD is replaced
+};
 
 // Kinds of control the wizard is built from.
 enum class ControlKind {
@@ -226,6 +234,13 @@ public:
     // Not called MessageBox: windows.h turns that name into a macro.
     [[nodiscard]] virtual int32_t ShowMessage(std::string_view text, std::string_view caption,
                                               uint32_t flags) = 0;
+    // A message box whose kind the caller names; a backend with a person at
+    // the window shows it as ShowMessage does.
+    [[nodiscard]] virtual int32_t TypedBox(BoxKind kind, std::string_view text,
+                                           std::string_view caption, uint32_t flags) {
+        (void)kind;
+        return ShowMessage(text, caption, flags);
+    }
     // A popup menu at the mouse position; returns the chosen command, or 0 when
     // dismissed. The choice is only returned, never delivered to OnCommand.
     [[nodiscard]] virtual int32_t PopupMenu(std::span<const MenuItem> items) = 0;
@@ -235,10 +250,10 @@ public:
                                         std::filesystem::path& chosen) = 0;
     // Opens `folder` in the desktop's file manager; 0 when it was started.
     [[nodiscard]] virtual Status OpenFolder(const std::filesystem::path& folder) = 0;
-    // Asks for a new passphrase twice; false when the user cancelled. The caller
-    // validates the two entries and wipes them after use.
-    [[nodiscard]] virtual bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                             std::string& confirmation) {
+    // Asks for a new passphrase twice; false when the user cancelled (the two
+    // texts are left as they were). The caller validates the two entries.
+    [[nodiscard]] virtual bool AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                             SecretText& confirmation) {
         (void)prompt;
         (void)entry;
         (void)confirmation;
@@ -250,6 +265,16 @@ public:
     // The quality report of a new PAD in a small modal window; returns when the
     // user closes it. Backends without such a window ignore it.
     virtual void ShowQualityReport(const QualityReportView& report) { (void)report; }
+    // The button Enter presses (the default button) and the one Escape
+    // presses, as in every dialog. Backends without a keyboard may ignore it.
+    virtual void SetButtonRoles(ControlId defaultButton, ControlId cancelButton) {
+        (void)defaultButton;
+        (void)cancelButton;
+    }
+    // The language the program speaks ("de", "en"): the texts a backend
+    // supplies itself (standard buttons, file dialogs) follow it rather than
+    // the system's language.
+    virtual void UseLanguage(std::string_view language) { (void)language; }
     // A check the backend's event loop runs about every 250 ms while the dialog
     // is shown (the single-instance request is polled this way). Backends
     // without an event loop of their own may ignore it.

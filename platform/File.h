@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/NativeHandle.h"
@@ -12,6 +13,9 @@
 
 namespace keymill {
 
+// Every mode opens regular files only: a folder, device, pipe or socket is
+// refused at once with 75 (a pipe would otherwise block the open until a
+// writer appears, and none of them holds what a caller expects).
 enum class FileMode {
     kRead,            // existing file, read only
     kReadWrite,       // existing file, read and write, not truncated
@@ -54,10 +58,25 @@ private:
   mutable int lastError_ = 0;
 };
 
+// A seam for tests that stop a run at a chosen point, as a kill would: when a
+// hook is set it is called before every operation that changes a file or a
+// folder entry (creating or opening for writing, write, truncate, sync, rename,
+// remove, folder creation), with the operation's name and, where there is one,
+// its path. Nothing else calls SetFileChangeHook; nullptr removes the hook.
+using FileChangeHook = void (*)(std::string_view operation, const std::filesystem::path& path);
+void SetFileChangeHook(FileChangeHook hook) noexcept;
+// Called by the implementations (and by code that changes folder entries
+// through the standard library) before each such operation.
+void NotifyFileChange(std::string_view operation, const std::filesystem::path& path = {});
+
 [[nodiscard]] bool FileExists(const std::filesystem::path& path);
 [[nodiscard]] bool FolderExists(const std::filesystem::path& path);
 [[nodiscard]] Status FileSize(const std::filesystem::path& path, int64_t& size);
 [[nodiscard]] Status RemoveFile(const std::filesystem::path& path);
+// Moves `from` to `to` in one step, replacing a file at `to`; both lie on the
+// same file system. The folder entry is flushed to disk before it returns.
+[[nodiscard]] Status RenameReplacing(const std::filesystem::path& from,
+                                     const std::filesystem::path& to);
 // Reads a whole file of at most `limit` bytes; a larger one gives 7.
 [[nodiscard]] Status ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
                                    int64_t limit);

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/NativeHandle.h"
@@ -84,9 +86,18 @@ enum class PortPresence : int32_t { kAbsent = 0, kPresent = 1, kInUse = 2 };
 [[nodiscard]] PortPresence ProbeSerialPort(const std::string& path);
 
 // Device paths that may be serial ports on this machine, in a stable order:
-// USB adapters (/dev/ttyUSB*, /dev/ttyACM*), other hardware lines, then on-board
-// UARTs (/dev/ttyS*), each family by number (ttyUSB2 before ttyUSB10). Only
+// first the ports named in the environment variable KEYMILL_PORTS (paths
+// separated by ':', e.g. a generator simulator's pseudo-terminal), then USB
+// adapters (/dev/ttyUSB*, /dev/ttyACM*), other hardware lines, then on-board
+// UARTs (/dev/ttyS*), each family by number (ttyUSB2 before ttyUSB10). A USB
+// adapter is named by its stable /dev/serial/by-id/ link when it has one. Only
 // devices that really exist as serial hardware are named; they are not probed.
 [[nodiscard]] std::vector<std::string> SerialPortCandidates();
+
+// The same from given places: `named` as KEYMILL_PORTS, the tty class folder
+// (/sys/class/tty) and the device folder (/dev).
+[[nodiscard]] std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
+                                                              const std::filesystem::path& sysTty,
+                                                              const std::filesystem::path& dev);
 
 }  // namespace keymill

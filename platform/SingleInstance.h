@@ -17,8 +17,11 @@ public:
 
     // True when this process is now the only instance for `name`, and also when
     // no lock can be made at all (then nothing is guarded); false only when
-    // another instance holds the lock.
-    [[nodiscard]] bool Acquire(const std::string& name);
+    // another instance holds the lock. The holder's `record` (who it is) is
+    // kept with the lock for later starts to read.
+    [[nodiscard]] bool Acquire(const std::string& name, const std::string& record = {});
+    // The record the holder of the lock for `name` left; empty when none.
+    [[nodiscard]] static std::string HolderRecord(const std::string& name);
     // Second instance: asks the first one to show itself; true when it was reached.
     bool AskFirstToShow(const std::string& name);
     // First instance: true once for every request a later instance sent since the last call.

@@ -179,7 +179,7 @@ Status cCOMrecording::Open() {
     }
     // A number for display only; system handles fit 32 bits on both systems.
     channel_ = static_cast<int32_t>(line_.Handle());
-    timeout_ = std::chrono::milliseconds(8000);
+    timeout_ = timing_.answer;
     ResetCounters();
     return err::kOk;
 }
@@ -257,6 +257,14 @@ int32_t cCOMrecording::SendLine(std::string_view text) {
     return Send(line);
 }
 
+int32_t cCOMrecording::SendCommand(std::string_view text) {
+    // A surplus line may still be on its way when the first part is read: the
+    // queue counts as empty once it stays so for a moment. Bounded, in case a
+    // device streams without pause.
+    DiscardPendingInput(std::chrono::milliseconds(20));
+    return SendLine(text);
+}
+
 int32_t cCOMrecording::SendRaw(std::string_view text) { return Send(text); }
 
 std::string cCOMrecording::ReadLine() {
@@ -277,10 +285,15 @@ std::string cCOMrecording::ReadLine() {
         }
         if (waiting == 0) {
             auto left = timeout_ - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastInput);
-            if (left.count() <= 0) {
+            if (left.count() <= 0 || stopRequest_.load() != 0) {
                 break;
             }
-            (void)line_.WaitForInput(left);
+            if (waitHook_) {
+                (void)line_.WaitForInput(std::min(left, std::chrono::milliseconds(50)));
+                waitHook_();
+            } else {
+                (void)line_.WaitForInput(left);
+            }
             continue;
         }
         // One byte at a time: whatever follows the line feed stays queued for
@@ -336,6 +349,22 @@ std::string cCOMrecording::ReadPending() {
     return bytes;
 }
 
+void cCOMrecording::DiscardPendingInput(std::chrono::milliseconds quiet) {
+    if (!IsOpen()) {
+        return;
+    }
+    // Bounded, in case a device streams on regardless.
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until) {
+        std::string rest = ReadPending();
+        const bool any = !rest.empty();
+        Wipe(rest.data(), rest.size());
+        if (!any && !line_.WaitForInput(quiet)) {
+            return;
+        }
+    }
+}
+
 Status cCOMrecording::ClearHandshake() {
     if (!IsOpen()) {
         return err::kOk;
@@ -355,10 +384,10 @@ Status cCOMrecording::Close() {
     if (!IsOpen()) {
         return err::kOk;
     }
-    // Let the device finish what it was sending after "#rnd stop#", then drop it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    std::string rest = ReadPending();
-    Wipe(rest.data(), rest.size());
+    // Let the device finish what it was sending after "#rnd stop#", then drop
+    // it, all of it: what stays queued is read by the next handshake as replies.
+    std::this_thread::sleep_for(timing_.settle);
+    DiscardPendingInput();
     return line_.Close();
 }
 
@@ -390,31 +419,77 @@ void cCOMrecording::FillStopBitsList(Dialog* dialog, ControlId control) const {
     FillList(dialog, control, stopBitsTexts_, stopBitsValues_, stopBits_);
 }
 
+namespace {
+
+// The dialog keeps painting and takes Cancel while the handshake waits.
+class PumpedWaits {
+  public:
+    PumpedWaits(cCOMrecording& generator, Dialog& dialog) : generator_(generator), dialog_(dialog) {
+        dialog_.Enable(kCancelButton, true);
+        generator_.SetWaitHook([this] { dialog_.Pump(); });
+    }
+    ~PumpedWaits() { generator_.SetWaitHook({}); }
+    PumpedWaits(const PumpedWaits&) = delete;
+    PumpedWaits& operator=(const PumpedWaits&) = delete;
+
+    // Waits `duration` in small steps; false when a stop was requested. The
+    // steps are counted rather than timed against the clock: the pauses add up
+    // to at least `duration`, and where sleeping costs nothing (the fuzz
+    // runs) the wait does not turn into a busy loop.
+    bool Wait(std::chrono::milliseconds duration) {
+        constexpr std::chrono::milliseconds kStep(20);
+        for (std::chrono::milliseconds waited(0); waited < duration; waited += kStep) {
+            if (generator_.StopRequest() != 0) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::min(kStep, duration - waited));
+            dialog_.Pump();
+        }
+        return generator_.StopRequest() == 0;
+    }
+    [[nodiscard]] bool Cancelled() const { return generator_.StopRequest() != 0; }
+
+  private:
+    cCOMrecording& generator_;
+    Dialog& dialog_;
+};
+
+}  // namespace
+
 Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId label) {
     if (Status s = generator.Open(); s != err::kOk) {
         return s;
     }
-    (void)generator.SetTimeout(8000);
+    const GeneratorTiming& timing = generator.Timing();
+    (void)generator.SetTimeout(static_cast<int32_t>(timing.answer.count()));
+    PumpedWaits waits(generator, dialog);
 
     // A stream left running by an earlier session would drown the replies.
     generator.SendLine("#rnd stop#");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    std::string flushed = generator.ReadPending();
-    Wipe(flushed.data(), flushed.size());
+    if (!waits.Wait(timing.settle)) {
+        return kHandshakeCancelled;
+    }
+    generator.DiscardPendingInput();
 
     // Measured exactly on a monotonic clock: a silent device gives -1 every
     // time, not -1 or -2 depending on where a whole second happened to fall.
     const auto t0 = Clock::now();
-    generator.SendLine("#devname#");
+    generator.SendCommand("#devname#");
     std::string name = generator.ReadLine();
-    if (Clock::now() - t0 > std::chrono::seconds(8)) {
+    if (waits.Cancelled()) {
+        return kHandshakeCancelled;
+    }
+    if (Clock::now() - t0 > timing.answer) {
         return kHandshakeNoAnswer;
     }
     if (!IsOkReply(name)) {
         return kHandshakeBadName;
     }
-    generator.SendLine("#appversion#");
+    generator.SendCommand("#appversion#");
     std::string version = generator.ReadLine();
+    if (waits.Cancelled()) {
+        return kHandshakeCancelled;
+    }
     if (!IsOkReply(version)) {
         return kHandshakeBadVersion;
     }
@@ -425,17 +500,22 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     std::string device = Latin1ToUtf8(name) + ", " + Latin1ToUtf8(version);
     dialog.SetText(label, text.empty() ? device : text + " (" + device + ")");
 
-    generator.SendLine("#rnd delay 10#");
-    if (!IsOkReply(generator.ReadLine())) {
-        return kHandshakeBadDelay;
+    // A reply that did not come because the user stopped the wait is no
+    // refusal by the device.
+    auto verdict = [&waits](const std::string& reply, Status refused) {
+        return waits.Cancelled() ? kHandshakeCancelled : IsOkReply(reply) ? err::kOk : refused;
+    };
+    generator.SendCommand("#rnd delay 10#");
+    if (Status s = verdict(generator.ReadLine(), kHandshakeBadDelay); s != err::kOk) {
+        return s;
     }
-    generator.SendLine("#rnd bytes " + std::to_string(generator.RequestedCount()) + "#");
-    if (!IsOkReply(generator.ReadLine())) {
-        return kHandshakeBadByteCount;
+    generator.SendCommand("#rnd bytes " + std::to_string(generator.RequestedCount()) + "#");
+    if (Status s = verdict(generator.ReadLine(), kHandshakeBadByteCount); s != err::kOk) {
+        return s;
     }
-    generator.SendLine("#rnd rnd#");
-    if (!IsOkReply(generator.ReadLine())) {
-        return kHandshakeBadRandomMode;
+    generator.SendCommand("#rnd rnd#");
+    if (Status s = verdict(generator.ReadLine(), kHandshakeBadRandomMode); s != err::kOk) {
+        return s;
     }
     generator.SetTimedOut(0);
     return err::kOk;
@@ -464,7 +544,7 @@ void ReceiveLoop(cCOMrecording& generator, Dialog& dialog, const std::function<v
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
-            if (Clock::now() - tData > std::chrono::seconds(5)) {
+            if (Clock::now() - tData > generator.Timing().silence) {
                 generator.SetTimedOut(1);
             }
         }
@@ -490,6 +570,8 @@ std::string HandshakeResultText(Status result) {
         case kHandshakeBadDelay: return "the generator refused the delay setting";
         case kHandshakeBadByteCount: return "the generator refused the byte count";
         case kHandshakeBadRandomMode: return "the generator refused the random output mode";
+        case kHandshakeCancelled:
+            return "cancelled";
         default: break;
     }
     std::string_view text = ErrorText(result);

@@ -24,6 +24,19 @@
 
 namespace keymill {
 
+// The generator's limits. The defaults are the device's own figures; tests
+// pass shorter ones so that they do not sleep through them.
+struct GeneratorTiming {
+    // After "#rnd stop#": the device finishes what it was sending before the
+    // rest is dropped (the handshake's flush and Close).
+    std::chrono::milliseconds settle{1000};
+    // How long a reply line may take ("#devname#" unanswered for this long is
+    // no answer at all).
+    std::chrono::milliseconds answer{8000};
+    // A gap in the stream longer than this counts as an interruption.
+    std::chrono::milliseconds silence{5000};
+};
+
 class cCOMrecording {
 public:
     // Offered ports: at most this many.
@@ -90,6 +103,9 @@ public:
     // The health tests have found the stream stuck (see HealthTests); the
     // receive loop ends then. Reset with the counters.
     [[nodiscard]] bool HealthFailed() const { return health_.Failed(); }
+    [[nodiscard]] const GeneratorTiming& Timing() const { return timing_; }
+    // Takes effect from the next Open (the reply time-out) or wait.
+    void SetTiming(const GeneratorTiming& timing) { timing_ = timing; }
 
     // --- channel --------------------------------------------------------------
 
@@ -103,6 +119,11 @@ public:
     int64_t Poll();
     // The text and CR LF; returns the number of bytes written (0 when closed).
     int32_t SendLine(std::string_view text);
+    // A command of the protocol: first every byte already waiting is read and
+    // thrown away (wiped), then the text and CR LF are sent, so the next reply
+    // read answers this command and no stray reply line can pass for data.
+    // Returns the number of bytes written (0 when closed).
+    int32_t SendCommand(std::string_view text);
     // The text alone; returns the number of bytes written (0 when closed).
     int32_t SendRaw(std::string_view text);
     // One reply line without CR and LF, cut to kMaxLineLength characters (the
@@ -114,11 +135,19 @@ public:
     bool WaitForInput(std::chrono::milliseconds limit);
     // All bytes waiting now, without waiting for more.
     [[nodiscard]] std::string ReadPending();
+    // Reads and wipes what is waiting until the line has been quiet for
+    // `quiet`: a receive queue may hold more than one read reports (a tty
+    // reports only what its line discipline holds, the rest follows as it
+    // empties), and a stale byte left behind would be taken for a reply.
+    void DiscardPendingInput(std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
+    // Called about every 50 ms while ReadLine waits (the handshake pumps the
+    // dialog with it); ReadLine stops waiting once a stop is requested.
+    void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
     // Switches off every kind of flow control of the open port.
     [[nodiscard]] Status ClearHandshake();
     // The time-out ReadLine waits for input, while the channel is open.
     [[nodiscard]] Status SetTimeout(int32_t milliseconds);
-    // Waits a second for stragglers, discards them and closes the channel.
+    // Waits the settle time for stragglers, discards them and closes the channel.
     [[nodiscard]] Status Close();
 
     // Writes the requested bytes to `path` once all of them have arrived. An
@@ -167,8 +196,10 @@ private:
     int64_t requested_ = 0;
     std::span<uint8_t> target_;
     HealthTests health_;
-    std::chrono::milliseconds timeout_{8000};
+    GeneratorTiming timing_;
+    std::chrono::milliseconds timeout_ = timing_.answer;
     std::vector<std::string> candidates_;
+    std::function<void()> waitHook_;
     SerialPort line_;
 
     std::vector<std::string> baudTexts_;
@@ -182,23 +213,27 @@ private:
 };
 
 // Results of GeneratorHandshake besides 0 and the error numbers of Open.
-inline constexpr Status kHandshakeNoAnswer = -1;        // "#devname#" took more than 8 s
+inline constexpr Status kHandshakeNoAnswer = -1;  // "#devname#" took longer than the answer limit
 inline constexpr Status kHandshakeBadName = -2;         // "#devname#" not answered with "OK: "
 inline constexpr Status kHandshakeBadVersion = -3;      // "#appversion#"
 inline constexpr Status kHandshakeBadDelay = -4;        // "#rnd delay 10#"
 inline constexpr Status kHandshakeBadByteCount = -5;    // "#rnd bytes N#"
 inline constexpr Status kHandshakeBadRandomMode = -6;   // "#rnd rnd#"
+inline constexpr Status kHandshakeCancelled = -7;       // the user stopped it while it waited
 
 // Opens the link and runs the command dialogue that precedes streaming. The
 // device's name and firmware version are shown in `label`: appended in
 // parentheses to its text, or as the whole text when it was empty. The channel
-// stays open whatever the result.
+// stays open whatever the result. Its waits (up to 9 s with a silent device)
+// pump the dialog, so the window keeps painting, and Cancel is enabled: a stop
+// request ends them with kHandshakeCancelled.
 [[nodiscard]] Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId label);
 
 // Collects the stream after "#rnd go#" until all requested bytes have arrived,
 // the user's stop request is seen or the health tests fail, pumping the dialog on every pass and
 // calling `showProgress` (when given) about once a second and once at the end.
-// A gap of more than 5 s without new bytes sets TimedOut; the loop goes on.
+// A gap longer than the silence limit without new bytes sets TimedOut; the
+// loop goes on.
 void ReceiveLoop(cCOMrecording& generator, Dialog& dialog,
                  const std::function<void()>& showProgress = {});
 

@@ -35,23 +35,6 @@ uint32_t Get32(const uint8_t* at) {
 
 bool IdIs(const uint8_t* at, const char* id) { return std::memcmp(at, id, 4) == 0; }
 
-void WipeSamples(std::vector<int16_t>& samples) {
-    Wipe(samples.data(), samples.size() * sizeof(int16_t));
-    samples.clear();
-}
-
-// Wipes the samples on every way out: the low bytes are key material.
-class SampleGuard {
-public:
-    explicit SampleGuard(std::vector<int16_t>& samples) : samples_(samples) {}
-    ~SampleGuard() { WipeSamples(samples_); }
-    SampleGuard(const SampleGuard&) = delete;
-    SampleGuard& operator=(const SampleGuard&) = delete;
-
-private:
-    std::vector<int16_t>& samples_;
-};
-
 }  // namespace
 
 WavHeader EmptyRecordingHeader() noexcept {
@@ -97,8 +80,8 @@ bool IsWavFileName(const std::filesystem::path& path) {
     return tail == ".wav";
 }
 
-Status ReadWav(const std::filesystem::path& path, std::vector<int16_t>& samples, int32_t count) {
-    WipeSamples(samples);
+Status ReadWav(const std::filesystem::path& path, SecureSamples& samples, int32_t count) {
+    samples.Release();
     if (count < 0) {
         return err::kIllegalCall;
     }
@@ -163,13 +146,11 @@ Status ReadWav(const std::filesystem::path& path, std::vector<int16_t>& samples,
         return wav::kTooFewSamples;
     }
 
-    try {
-        samples.resize(static_cast<std::size_t>(count));
-    } catch (const std::bad_alloc&) {
-        return err::kOutOfMemory;
+    if (Status s = samples.Resize(static_cast<std::size_t>(count)); s != err::kOk) {
+        return s;
     }
     if (Status s = file.Seek(dataStart + wav::kLeadInBytes); s != err::kOk) {
-        WipeSamples(samples);
+        samples.Release();
         return s;
     }
     std::array<uint8_t, 65536> chunkBytes;
@@ -190,7 +171,7 @@ Status ReadWav(const std::filesystem::path& path, std::vector<int16_t>& samples,
     }
     Wipe(chunkBytes.data(), chunkBytes.size());
     if (status != err::kOk) {
-        WipeSamples(samples);
+        samples.Release();
         return status;
     }
     return file.Close();
@@ -202,14 +183,14 @@ Status CheckWavFile(const std::filesystem::path& path, std::span<uint8_t> pad,
     if (pad.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
         return err::kOverflow;
     }
-    std::vector<int16_t> samples;
-    SampleGuard guard(samples);
+    // The low bytes of the samples are key material: wiped on every way out.
+    SecureSamples samples;
     Status status = ReadWav(path, samples, static_cast<int32_t>(pad.size()));
     if (status != err::kOk) {
         return status;
     }
     // An empty PAD cannot be rated: the analyzer would keep its old figures.
-    if (pad.empty() || analyzer.AnalyzeSamples(samples, pad) != err::kOk) {
+    if (pad.empty() || analyzer.AnalyzeSamples(samples.span(), pad) != err::kOk) {
         Wipe(pad);
         return wav::kAnalysisFailed;
     }

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/SecureArray.h"
 #include "platform/Status.h"
 
 namespace keymill {
@@ -61,7 +62,7 @@ using WavHeaderBytes = std::array<uint8_t, wav::kHeaderSize>;
 // Loads the `count` samples that follow the first second of audio into
 // `samples` (which is wiped and emptied first): 0, one of the wav:: verdicts
 // -1 .. -4, or the error number of a failed file operation.
-[[nodiscard]] Status ReadWav(const std::filesystem::path& path, std::vector<int16_t>& samples,
+[[nodiscard]] Status ReadWav(const std::filesystem::path& path, SecureSamples& samples,
                              int32_t count);
 
 // Fills `pad` from a WAV file and has it rated: the low bytes of pad.size()

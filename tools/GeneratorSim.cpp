@@ -206,6 +206,9 @@ void GeneratorSim::Reply(const std::string& command, const std::string& value) {
         case ReplyStyle::kNoBlank: text = "OK:" + value; break;
         case ReplyStyle::kLowerCase: text = "ok: " + value; break;
         case ReplyStyle::kError: text = "ERR: " + value; break;
+        case ReplyStyle::kExtraLine:
+            text = "OK: " + value + "\r\nOK: " + value;
+            break;
     }
     text += "\r\n";
     (void)WriteAll(reinterpret_cast<const uint8_t*>(text.data()), text.size(), *activeQuit_);

@@ -20,11 +20,12 @@ namespace keymill::tools {
 
 // How the simulator answers one command.
 enum class ReplyStyle {
-    kNormal,      // "OK: " + value
-    kSilent,      // no answer at all
-    kNoBlank,     // "OK:" + value
-    kLowerCase,   // "ok: " + value
-    kError,       // "ERR: " + value
+    kNormal,     // "OK: " + value
+    kSilent,     // no answer at all
+    kNoBlank,    // "OK:" + value
+    kLowerCase,  // "ok: " + value
+    kError,      // "ERR: " + value
+    kExtraLine,  // "OK: " + value, then one surplus line "OK: " + value
 };
 
 struct GeneratorSimConfig {

@@ -1,6 +1,7 @@
 // keymill-generator-sim: serves the hardware generator's protocol on a
 // pseudo-terminal so Keymill can be tried without the device. It prints the
-// device path to open as the port and serves until interrupted.
+// device path to open as the port, and the KEYMILL_PORTS line that makes the
+// wizard offer it, then serves until interrupted.
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -90,7 +91,12 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
-    std::cout << sim.SlavePath() << std::endl;
+    // The path alone first (scripts read it), then how to point Keymill at it:
+    // a pseudo-terminal is no serial hardware, so only a named port offers it.
+    std::cout << sim.SlavePath() << '\n'
+              << "Point Keymill at it:  KEYMILL_PORTS=" << sim.SlavePath() << " keymill\n"
+              << "             or:      keymill-cli generate --port " << sim.SlavePath() << " ...\n"
+              << std::flush;
     sim.Serve(g_quit);
     if (!link.empty()) {
         std::error_code ec;

@@ -70,11 +70,24 @@ std::vector<uint8_t> MakeWav(uint32_t seconds) {
     return wav;
 }
 
+constexpr char kUsage[] =
+    "usage: keymill-sample-media PATH [SECONDS (1..60, default 8)]\n"
+    "Writes a sample recording (16-bit PCM mono WAV, 22050 Hz) as PATH.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: keymill-sample-media PATH [SECONDS (1..60, default 8)]\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    // Any other option is a mistake, never a file name: "./-x" names such a file.
+    const bool option = argc >= 2 && argv[1][0] == '-' && argv[1][1] != '\0';
+    if (argc < 2 || argc > 3 || option) {
+        if (option) {
+            std::cerr << "keymill-sample-media: unknown option '" << argv[1] << "'\n";
+        }
+        std::cerr << kUsage;
         return 2;
     }
     uint32_t seconds = 8;
@@ -89,7 +102,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<uint8_t> wav = MakeWav(seconds);
     if (keymill::Status s = keymill::WriteFileAtomically(argv[1], wav); s != keymill::err::kOk) {
-        std::cerr << keymill::ErrorText(s) << '\n';
+        std::cerr << "keymill-sample-media: " << keymill::ErrorText(s) << ": " << argv[1] << '\n';
         return 1;
     }
     return 0;

@@ -103,4 +103,32 @@ Status MakeSandbox(const SandboxSpec& setup, std::string& error) {
     return WritePhrFileFor(setup.folder / "PAD", setup.folder / "vel.phr", setup.passphrase, error);
 }
 
+Status MakeWineSandbox(const SandboxSpec& setup, const fs::path& prefix, std::string_view user,
+                       std::string_view programFiles, WineSandboxPlaces& places,
+                       std::string& error) {
+    if (user.empty() || user.find('/') != std::string_view::npos) {
+        error = "no usable user name for the prefix's users folder";
+        return err::kPathNotFound;
+    }
+    const fs::path driveC = prefix / "drive_c";
+    places.programFolder = driveC / programFiles / "Tessarin";
+    places.hostFolder = driveC / "users" / user / "AppData" / "Roaming" / "Tessarin";
+    SandboxSpec data = setup;
+    data.folder = places.hostFolder;
+    if (Status s = MakeSandbox(data, error); s != err::kOk) {
+        return s;
+    }
+    // The installer puts the program under program files, apart from the data.
+    std::error_code ec;
+    fs::create_directories(places.programFolder, ec);
+    if (!ec) {
+        fs::rename(places.hostFolder / "vel.exe", places.programFolder / "vel.exe", ec);
+    }
+    if (ec) {
+        error = "cannot place vel.exe in " + places.programFolder.string();
+        return err::kPathNotFound;
+    }
+    return err::kOk;
+}
+
 }  // namespace keymill::tools

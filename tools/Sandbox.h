@@ -50,4 +50,18 @@ struct SandboxSpec {
 // are replaced). 0, or a status with `error` saying which step failed.
 [[nodiscard]] Status MakeSandbox(const SandboxSpec& setup, std::string& error);
 
+// Where a Tessarin installed into a Wine prefix keeps its parts.
+struct WineSandboxPlaces {
+    std::filesystem::path programFolder;  // drive_c/<program files>/Tessarin: vel.exe
+    std::filesystem::path hostFolder;     // drive_c/users/<user>/AppData/Roaming/Tessarin: the data
+};
+
+// The installation as Tessarin's Windows installer lays it out in the Wine
+// prefix `prefix` for `user`: vel.exe in `programFiles` ("Program Files (x86)"
+// or "Program Files"), vel.ini, PAD and vel.phr in the user's roaming
+// application data (`setup.folder` is not used). 0, or a status with `error`.
+[[nodiscard]] Status MakeWineSandbox(const SandboxSpec& setup, const std::filesystem::path& prefix,
+                                     std::string_view user, std::string_view programFiles,
+                                     WineSandboxPlaces& places, std::string& error);
+
 }  // namespace keymill::tools

@@ -5,6 +5,12 @@
 //
 //   keymill-sandbox DIR [--host-version 2.4|2.3] [--seed N] [--language N]
 //                       [--passphrase TEXT] [--program FILE]... [--no-programs]
+//   keymill-sandbox --wine-prefix PREFIX [--program-files NAME] [options above]
+//
+// With --wine-prefix the installation is laid out as Tessarin's Windows
+// installer does it in a Wine prefix (vel.exe under program files, the data in
+// the user's roaming application data), and no programs are copied: an
+// installed Keymill finds it there by itself.
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/SystemFolders.h"
 #include "tools/Sandbox.h"
 
 namespace {
@@ -59,7 +66,17 @@ int main(int argc, char** argv) {
     std::string version = "2.4";
     std::vector<fs::path> programs;
     bool noPrograms = false;
-    app.add_option("folder", setup.folder, "Folder to lay the installation out in")->required();
+    fs::path winePrefix;
+    std::string programFiles = "Program Files (x86)";
+    CLI::Option* folder =
+        app.add_option("folder", setup.folder, "Folder to lay the installation out in");
+    CLI::Option* wine = app.add_option("--wine-prefix", winePrefix,
+                                       "Lay it out in this Wine prefix as the installer would");
+    folder->excludes(wine);
+    app.add_option("--program-files", programFiles, "Program-files folder inside the Wine prefix")
+        ->check(CLI::IsMember({"Program Files (x86)", "Program Files"}))
+        ->capture_default_str()
+        ->needs(wine);
     app.add_option("--host-version", version, "Version of the host program")
         ->check(CLI::IsMember({"2.4", "2.3"}))
         ->capture_default_str();
@@ -74,6 +91,26 @@ int main(int argc, char** argv) {
 
     setup.minor = version == "2.3" ? 3 : 4;
     std::string error;
+    if (!winePrefix.empty()) {
+        // The user whose roaming folder Keymill will look in (as start-up
+        // names it: $USER, else the password database).
+        const std::string user = keymill::ProcessEnvironment()("USER").value_or("");
+        keymill::tools::WineSandboxPlaces places;
+        if (keymill::Status s = keymill::tools::MakeWineSandbox(setup, winePrefix, user,
+                                                                programFiles, places, error);
+            s != keymill::err::kOk) {
+            std::cerr << "keymill-sandbox: " << error << " (" << keymill::ErrorText(s) << ")\n";
+            return 1;
+        }
+        std::cout << "Tessarin " << version << " installed in the Wine prefix "
+                  << winePrefix.string() << ":\n  " << places.programFolder.string()
+                  << "/vel.exe\n  " << places.hostFolder.string() << "/: vel.ini, PAD, vel.phr\n";
+        return 0;
+    }
+    if (setup.folder.empty()) {
+        std::cerr << "keymill-sandbox: name a folder or --wine-prefix\n";
+        return 2;
+    }
     if (keymill::Status s = keymill::tools::MakeSandbox(setup, error); s != keymill::err::kOk) {
         std::cerr << "keymill-sandbox: " << error << " (" << keymill::ErrorText(s) << ")\n";
         return 1;

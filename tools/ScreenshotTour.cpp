@@ -1,9 +1,10 @@
 // keymill-screenshot-tour OUT_DIR: runs the desktop wizard on a fresh sandbox
 // installation, steps through one whole generation (Variant 2 from a
 // random-number file) and saves a picture of every page, of page 2 for each
-// source, of the security question, the file-mode menu, the quality report and the passphrase
-// prompt. The language follows the environment (LANGUAGE=de / en), as for the
-// program itself. For review only: tools/screenshots.sh runs it on a virtual
+// source, of the security question, the file-mode menu, the quality report and the
+// passphrase prompt, each page also with the whole screen around it. The
+// language follows the environment (LANGUAGE=de / en), as for the program
+// itself. For review only: tools/screenshots.sh runs it on a virtual
 // display; it is not installed, and the program itself has no hook for it.
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -101,6 +103,14 @@ private:
     void SaveWindow(const std::string& name) {
         Settle();
         Save(d_.Window(), name);
+        // The whole screen as well: a window too big for it shows as cut off.
+        if (QScreen* screen = d_.Window()->screen()) {
+            const fs::path file = out_ / (name + "-screen.png");
+            if (!screen->grabWindow(0).save(keymill::qt::PathToQt(file))) {
+                std::cerr << "cannot save " << file.string() << '\n';
+                ++failures_;
+            }
+        }
     }
 
     bool WaitUntil(const std::function<bool()>& done) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Pictures of the desktop wizard for review: every page (page 2 once per
 # source), the security question, the file-mode menu and the passphrase
-# prompt, in English and German, drawn on a virtual X display. Not run in CI.
+# prompt, in English and German, at scale factor 1 and 2, drawn on a virtual
+# 1280x900 X display with a window manager (openbox, when installed), so the
+# whole screen shows whether the window fits. Not run in CI.
 #   bash tools/screenshots.sh BUILD_DIR [OUT_DIR]
-# Needs xvfb-run (packages xvfb, xauth). Pictures go to OUT_DIR/en and
-# OUT_DIR/de (default ./screenshots).
+# Needs xvfb-run (packages xvfb, xauth). Pictures go to OUT_DIR/<lang>-<scale>
+# (en-1, en-2, de-1, de-2; default ./screenshots).
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -25,10 +27,16 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-for lang in en de; do
-  echo "== $lang"
-  rm -rf "${out:?}/$lang"
-  # The UI language comes from LANGUAGE; the rest of the locale stays neutral.
-  env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE="$lang" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$tour" "$out/$lang"
+for scale in 1 2; do
+  for lang in en de; do
+    dir="$out/$lang-$scale"
+    echo "== $lang, scale $scale"
+    rm -rf "${dir:?}"
+    # The UI language comes from LANGUAGE; the rest of the locale stays neutral.
+    env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE="$lang" QT_QPA_PLATFORM=xcb \
+      QT_SCALE_FACTOR="$scale" \
+      xvfb-run -a -s "-screen 0 1280x900x24 -dpi 96" \
+      bash -c 'if command -v openbox >/dev/null; then openbox & sleep 1; fi; exec "$0" "$1"' \
+      "$tour" "$dir"
+  done
 done

@@ -2,6 +2,7 @@
 # Set-up for a fresh Debian machine: installs what is missing, builds, then
 #   bash tools/setup.sh demo   runs Keymill's main job in a sandbox folder
 #   bash tools/setup.sh test   runs all tests
+#   bash tools/setup.sh package   builds the Debian package build/keymill_<version>_amd64.deb
 #   bash tools/setup.sh windows  cross-builds for Windows (build-windows/, x86_64 with the
 #                              tests; build-windows-i686/, the 32-bit programs) and runs the
 #                              Windows tests under Wine in a private prefix
@@ -16,6 +17,8 @@ job=${1:-}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libasound2-dev libasound2-plugins alsa-utils
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev xvfb xauth
   qt6-translations-l10n libxml2-utils librsvg2-bin python3-mpmath)
+# Only the package job needs these: man pages, shared-library dependencies, checks.
+package_tools=(help2man dpkg-dev file xz-utils lintian)
 
 # What the Windows build needs besides cmake and ninja.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
@@ -23,7 +26,7 @@ windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i68
 
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "${packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -54,13 +57,21 @@ case "$job" in
     cd "$build"
     exec ctest --output-on-failure --timeout 900 -j "$(nproc)"
     ;;
+  package)
+    install_missing "${package_tools[@]}"
+    configure_and_build
+    cd "$build"
+    rm -f keymill_*.deb
+    cpack -G DEB
+    ls "$build"/keymill_*_*.deb
+    ;;
   windows)
     packages=("${windows_packages[@]}")
     install_missing
     exec bash "$here/tools/windows.sh"
     ;;
   *)
-    echo "usage: bash tools/setup.sh demo|test|windows" >&2
+    echo "usage: bash tools/setup.sh demo|test|package|windows" >&2
     exit 2
     ;;
 esac

@@ -80,23 +80,24 @@ bool StopBitsCode(const std::string& text, int32_t& code) {
 int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     cCOMrecording generator;
     generator.SetPort(o.port);
+    generator.SetTiming(o.generatorTiming);
     const auto& bauds = generator.BaudValues();
     if (std::find(bauds.begin(), bauds.end(), o.baud) == bauds.end()) {
-        err << "Unsupported baud rate " << o.baud << ".\n";
+        err << kErrorPrefix << "Unsupported baud rate " << o.baud << ".\n";
         return 1;
     }
     if (o.dataBits < 4 || o.dataBits > 8) {
-        err << "Data bits must be 4 to 8.\n";
+        err << kErrorPrefix << "Data bits must be 4 to 8.\n";
         return 1;
     }
     int32_t parity = 0;
     int32_t stopBits = 0;
     if (!ParityIndex(o.parity, parity)) {
-        err << "Parity must be none, odd, even, mark or space.\n";
+        err << kErrorPrefix << "Parity must be none, odd, even, mark or space.\n";
         return 1;
     }
     if (!StopBitsCode(o.stopBits, stopBits)) {
-        err << "Stop bits must be 1, 1.5 or 2.\n";
+        err << kErrorPrefix << "Stop bits must be 1, 1.5 or 2.\n";
         return 1;
     }
     generator.SetBaud(o.baud);
@@ -117,16 +118,17 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
     Status handshake = GeneratorHandshake(generator, dialog, kSourceLabel);
     if (handshake != err::kOk) {
         if (handshake > 0) {
-            err << "Cannot use the port " << o.port << ": " << HandshakeResultText(handshake) << ".\n";
+            err << kErrorPrefix << "Cannot use the port " << o.port << ": "
+                << HandshakeResultText(handshake) << ".\n";
         } else {
-            err << "Handshake failed: " << HandshakeResultText(handshake) << ".\n";
+            err << kErrorPrefix << "Handshake failed: " << HandshakeResultText(handshake) << ".\n";
         }
         return 1;
     }
     err << "Generator: " << dialog.GetText(kSourceLabel) << '\n';
     if (Interrupted()) {
         generator.SendLine("#rnd stop#");
-        err << "Interrupted; no file was written.\n";
+        err << kErrorPrefix << "Interrupted; no file was written.\n";
         return 1;
     }
 
@@ -138,7 +140,7 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
         }
     };
     const bool bar = &err == &std::cerr && IsTerminal(StandardStream::kError);
-    generator.SendLine("#rnd go#");
+    generator.SendCommand("#rnd go#");
     ReceiveLoop(generator, dialog, [&] {
         if (bar) {
             DrawProgress(err, generator.ReceivedCount(), generator.RequestedCount());
@@ -157,15 +159,15 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
         return 1;
     }
     if (generator.TimedOut() != 0) {
-        err << kInterrupted << '\n';
+        err << kErrorPrefix << kInterrupted << '\n';
         return 1;
     }
     if (generator.Stopped() != 0 || generator.ReceivedCount() != generator.RequestedCount()) {
-        err << "Interrupted; no file was written.\n";
+        err << kErrorPrefix << "Interrupted; no file was written.\n";
         return 1;
     }
     if (Status s = generator.WriteResult(o.output, o.force); s != err::kOk) {
-        return ReportFailure(err, s);
+        return ReportFileFailure(err, s, o.output);
     }
     err << Grouped(o.size) << " bytes written to " << Utf8FromPath(o.output) << '\n';
     return 0;
@@ -175,20 +177,20 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
 
 int RunAcquire(const AcquireOptions& options, std::ostream& err) {
     if (options.sound == !options.port.empty()) {
-        err << "Give either --port or --sound.\n";
-        return 1;
+        err << kErrorPrefix << "Give either --port or --sound.\n";
+        return kUsageError;
     }
     if (options.size < 1 || options.size > kMaxAcquireSize) {
-        err << "The size must be between 1 and " << kMaxAcquireSize << " bytes.\n";
+        err << kErrorPrefix << "The size must be between 1 and " << kMaxAcquireSize << " bytes.\n";
         return 1;
     }
     if (options.output.empty()) {
-        err << "No output file given.\n";
+        err << kErrorPrefix << "No output file given.\n";
         return 1;
     }
     // Refused before any work, so a script learns it at once.
-    if (!options.force && FileExists(options.output)) {
-        return ReportFailure(err, err::kFileExists);
+    if (Status s = CheckOutputPath(options.output, options.force); s != err::kOk) {
+        return RefuseOutputPath(err, options.output, s);
     }
     if (options.sound) {
         return AcquireFromSoundCard(options.size, options.output, options.force, err);

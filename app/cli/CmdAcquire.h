@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 
+#include "sources/ComRecording.h"
+
 namespace keymill::cli {
 
 struct AcquireOptions {
@@ -27,6 +29,8 @@ struct AcquireOptions {
     std::filesystem::path output;
     bool force = false;
     bool verbose = false;
+    // The generator's limits (tests shorten them).
+    GeneratorTiming generatorTiming;
 };
 
 // Largest acquisition the command accepts (100 MiB).

@@ -58,7 +58,7 @@ int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostrea
                              "The file is larger than 2147483647 bytes and cannot be analysed.");
     }
     if (status != err::kOk) {
-        return ReportFailure(err, status);
+        return ReportFileFailure(err, status, file);
     }
     if (bytes.empty()) {
         return ReportFailure(err, err::kInputPastEnd,
@@ -83,14 +83,13 @@ int RunAnalyze(const std::filesystem::path& file, std::ostream& out, std::ostrea
         english.Fill();
         const std::vector<HistogramGuide> guides = HistogramGuides(analyzer, english);
         const std::string svg =
-            HistogramSvg(file.filename().string(), figures.length, figures.counts, guides);
+            HistogramSvg(Utf8FromPath(file.filename()), figures.length, figures.counts, guides);
         const Status written = WriteOutputFile(
             options.histogram,
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()),
             options.force);
         if (written != err::kOk) {
-            return ReportFailure(
-                err, written, Utf8FromPath(options.histogram) + ": " + std::string(ErrorText(written)));
+            return ReportFileFailure(err, written, options.histogram);
         }
     }
     return 0;

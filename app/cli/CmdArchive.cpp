@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/cli/CliSupport.h"
@@ -31,28 +32,39 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
     return ec ? path : full;
 }
 
-int Finish(std::ostream& out, Status code, const std::string& detail) {
+int Finish(std::ostream& out, ArchiveResult code, const std::string& detail) {
     PrintArchiveResult(out, code, detail);
-    return code == err::kOk ? 0 : 1;
+    return code.Ok() ? 0 : 1;
 }
 
 }  // namespace
 
-std::string_view ArchiveMessage(Status code) {
-    switch (code) {
-        case archive::kChecksumFailed: return "Can't generate checksum.";
-        case archive::kFolderFailed: return "Can't create folder.";
-        case archive::kBackupFailed: return "Can't backup file.";
-        case archive::kListingFailed: return "Can't list directory.";
-        case archive::kInconsistent: return "Inconsistent folder storage.";
-        case archive::kComparisonFailed: return "File comparison failed.";
-        case archive::kLogFailed: return "Can't save file.";
-        default: return ErrorText(code);
+std::string_view ArchiveMessage(ArchiveResult code) {
+    if (!code.IsMessage()) {
+        return ErrorText(code.Number());
+    }
+    switch (static_cast<Msg>(code.Number())) {
+        case Msg::kChecksumFailed:
+            return "Can't generate checksum.";
+        case Msg::kFolderFailed:
+            return "Can't create folder.";
+        case Msg::kBackupFailed:
+            return "Can't backup file.";
+        case Msg::kListingFailed:
+            return "Can't list directory.";
+        case Msg::kInconsistent:
+            return "Inconsistent folder storage.";
+        case Msg::kComparisonFailed:
+            return "File comparison failed.";
+        case Msg::kCantSave:
+            return "Can't save file.";
+        default:
+            return ErrorText(code.Number());
     }
 }
 
-void PrintArchiveResult(std::ostream& out, Status code, std::string_view detail) {
-    out << "result=" << code << '\n';
+void PrintArchiveResult(std::ostream& out, ArchiveResult code, std::string_view detail) {
+    out << "result=" << code.Number() << '\n';
     out << "message=" << ArchiveMessage(code) << '\n';
     std::size_t start = 0;
     for (;;) {
@@ -67,15 +79,35 @@ void PrintArchiveResult(std::ostream& out, Status code, std::string_view detail)
 
 int RunArchiveBackup(const std::filesystem::path& file, const std::filesystem::path& archive,
                      std::ostream& out, const LocalClock& clock) {
+    // The backup task passes over a missing file without a word, as the wizard
+    // needs; a command asked to back up a file must say that nothing was done.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) {
+        return Finish(out, ArchiveResult::Error(err::kFileNotFound), Utf8FromPath(Absolute(file)));
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return Finish(out, ArchiveResult::Error(err::kPathFileAccess),
+                      Utf8FromPath(Absolute(file)));
+    }
     std::string detail;
-    const Status code = BackupPadFile({}, 0.0f, Absolute(file), Absolute(archive), detail, clock);
+    const ArchiveResult code =
+        BackupPadFile({}, 0.0f, Absolute(file), Absolute(archive), detail, clock);
     return Finish(out, code, detail);
 }
 
 int RunArchiveCheck(const std::filesystem::path& archive, std::ostream& out,
                     const LocalClock& clock) {
+    // Likewise a missing archive folder is nothing to check for the wizard,
+    // but no archive that a command could vouch for.
+    if (!FolderExists(archive)) {
+        return Finish(
+            out,
+            ArchiveResult::Error(FileExists(archive) ? err::kPathFileAccess : err::kPathNotFound),
+            Utf8FromPath(Absolute(archive)));
+    }
     std::string detail;
-    const Status code = CheckArchive({}, 0.0f, Absolute(archive), detail, clock);
+    const ArchiveResult code = CheckArchive({}, 0.0f, Absolute(archive), detail, clock);
     return Finish(out, code, detail);
 }
 
@@ -113,8 +145,10 @@ void AddArchiveCommand(CLI::App& app, int& exitCode) {
     CLI::App* backup =
         cmd->add_subcommand("backup", "Copy FILE into DIR/<sha-256>/ and verify the copy");
     backup->footer(kOutputHelp);
-    backup->add_option("FILE", *file, "File to back up (normally the PAD file)")->required();
-    backup->add_option("--archive", *archive, "Archive folder")->required();
+    backup->add_option("FILE", *file, "File to back up (normally the PAD file)")
+        ->type_name("FILE")
+        ->required();
+    backup->add_option("--archive", *archive, "Archive folder")->type_name("DIR")->required();
     backup->callback([archive, file, &exitCode] {
         exitCode = RunArchiveBackup(PathFromUtf8(*file), PathFromUtf8(*archive), std::cout);
     });
@@ -122,12 +156,12 @@ void AddArchiveCommand(CLI::App& app, int& exitCode) {
     CLI::App* check = cmd->add_subcommand(
         "check", "Verify that every archived PAD matches the name of its folder");
     check->footer(kOutputHelp);
-    check->add_option("--archive", *archive, "Archive folder")->required();
+    check->add_option("--archive", *archive, "Archive folder")->type_name("DIR")->required();
     check->callback(
         [archive, &exitCode] { exitCode = RunArchiveCheck(PathFromUtf8(*archive), std::cout); });
 
     CLI::App* log = cmd->add_subcommand("log", "Print the archive log as UTF-8 text");
-    log->add_option("--archive", *archive, "Archive folder")->required();
+    log->add_option("--archive", *archive, "Archive folder")->type_name("DIR")->required();
     log->callback([archive, &exitCode] {
         exitCode = RunArchiveLog(PathFromUtf8(*archive), std::cout, std::cerr);
     });

@@ -12,17 +12,18 @@
 #include <ostream>
 #include <string_view>
 
+#include "host/ArchiveBackup.h"
 #include "host/ArchiveLog.h"
 #include "platform/Status.h"
 
 namespace keymill::cli {
 
-// The English text of an archive result code; the runtime error text for
-// codes that are not archive messages (0 gives "No Error").
-[[nodiscard]] std::string_view ArchiveMessage(Status code);
+// The English text of an archive result; the runtime error text for a result
+// that is no archive message (success gives "No Error").
+[[nodiscard]] std::string_view ArchiveMessage(ArchiveResult code);
 
 // Prints the result, message and detail lines described above.
-void PrintArchiveResult(std::ostream& out, Status code, std::string_view detail);
+void PrintArchiveResult(std::ostream& out, ArchiveResult code, std::string_view detail);
 
 // Backs `file` up into the archive folder `archive` (relative paths are made
 // absolute first, so the log names them in full). Returns the exit code.

@@ -9,9 +9,9 @@
 #include "app/cli/CliSupport.h"
 #include "app/cli/CmdPadId.h"
 #include "app/cli/Commands.h"
+#include "app/cli/SecretLine.h"
 #include "host/PassphraseInstall.h"
 #include "platform/Utf8Path.h"
-#include "platform/Wipe.h"
 
 namespace keymill::cli {
 
@@ -45,16 +45,13 @@ int RunCheckValue(const std::filesystem::path& pad, std::istream& in, std::ostre
                   std::ostream& err) {
     FirstPassphrase passphrase;
     {
-        std::string line;
-        std::getline(in, line);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+        SecretText line;
+        // An empty input is an empty passphrase, which the check refuses.
+        if (ReadSecretLine(in, line) == SecretLine::kTooLong) {
+            err << "The passphrase line is too long.\n";
+            return 1;
         }
-        const Status s = passphrase.Set(line);
-        Wipe(line.data(), line.size());
-        if (s != err::kOk) {
-            return ReportFailure(err, s);
-        }
+        passphrase.Take(std::move(line));
     }
     C_VEL_SC_ENGINE engine;
     PadId id{};
@@ -65,7 +62,7 @@ int RunCheckValue(const std::filesystem::path& pad, std::istream& in, std::ostre
     Status refused = err::kOk;
     if (RunPhraseCheck(engine, passphrase, {}, 0, value, 1, &refused) != 1) {
         if (refused != err::kOk) {
-            err << EnglishText(refused) << '\n';
+            err << kErrorPrefix << EnglishText(refused) << '\n';
             return 1;
         }
         return ReportFailure(err, err::kInternal);

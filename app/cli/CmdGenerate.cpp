@@ -6,15 +6,21 @@
 #include <iostream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
+#include "app/GenerationDriver.h"
+#include "app/InstanceHolder.h"
 #include "app/KeymillMain.h"
 #include "app/Language.h"
 #include "app/WizardLayout.h"
+#include "app/cli/CliSupport.h"
 #include "app/cli/Commands.h"
 #include "app/cli/ConsoleDialog.h"
 #include "app/cli/Interrupt.h"
+#include "app/cli/SecretLine.h"
+#include "app/cli/TerminalPrompts.h"
+#include "host/InstallationSearch.h"
 #include "platform/File.h"
-#include "platform/SecureBuffer.h"
 #include "platform/Terminal.h"
 #include "platform/Utf8Path.h"
 #include "sources/ComRecording.h"
@@ -27,40 +33,6 @@ namespace fs = std::filesystem;
 constexpr const char* kParityNames[] = {"none", "odd", "even", "mark", "space"};
 constexpr int32_t kMenuPrepare = 3001;
 constexpr int32_t kMenuActivate = 3002;
-constexpr int kMsgSecurityQuestion = 40;
-constexpr int kMsgReceptionInterrupted = 53;
-
-// One line of standard input without its line end, into wiped memory. False
-// at the end of the input before any character, or for an over-long line.
-bool ReadSecretLine(std::istream& in, SecureBuffer& line, bool& tooLong) {
-    tooLong = false;
-    if (line.Resize(kMaxPassphraseLine) != err::kOk) {
-        return false;
-    }
-    std::size_t n = 0;
-    bool any = false;
-    char c = 0;
-    while (in.get(c)) {
-        any = true;
-        if (c == '\n') {
-            break;
-        }
-        if (n == kMaxPassphraseLine) {
-            tooLong = true;
-            continue;
-        }
-        line[n++] = static_cast<uint8_t>(c);
-    }
-    if (n > 0 && line[n - 1] == '\r') {
-        --n;
-    }
-    (void)line.Resize(n);
-    return any && !tooLong;
-}
-
-std::string_view View(const SecureBuffer& buffer) {
-    return {reinterpret_cast<const char*>(buffer.data()), buffer.size()};
-}
 
 int ParityIndex(const std::string& name) {
     for (int i = 0; i < 5; ++i) {
@@ -87,14 +59,15 @@ public:
     int Run(std::istream& in);
 
 private:
-    [[nodiscard]] bool Validate() const;
+    [[nodiscard]] bool Validate();
+    [[nodiscard]] bool FindProgramDir();
     void BuildScript();
     bool Cancel() {
         (void)dialog_.Click(wiz::kCancel);
         return false;
     }
     bool Failed(const std::string& why) {
-        err_ << why << '\n';
+        err_ << kErrorPrefix << why << '\n';
         observed_.stepFailed = true;
         return Cancel();
     }
@@ -104,6 +77,8 @@ private:
                !dialog_.IsVisible(wiz::kFinalMessage) && !OnSourcePage();
     }
     [[nodiscard]] bool OnFinishedPage() const { return dialog_.IsVisible(wiz::kFinalMessage); }
+    // Asks a person at the terminal for the first passphrase, twice, unseen.
+    bool AskPassphrase(std::istream& in);
     bool ChooseText(ControlId list, const std::string& text, const std::string& what);
     bool ChooseSource();
 
@@ -111,37 +86,76 @@ private:
     std::ostream& err_;
     ConsoleDialog dialog_;
     Observed observed_;
+    bool installationMissing_ = false;
     cCOMrecording* generator_ = nullptr;
+    fs::path programDir_;
 };
 
-bool GenerateRun::Validate() const {
+// Without --program-dir the installation is looked for where the desktop
+// program looks; a script cannot answer a question, so several installations
+// are listed for the user to name one.
+bool GenerateRun::FindProgramDir() {
+    if (!o_.programDir.empty()) {
+        programDir_ = o_.programDir;
+        return true;
+    }
+    const std::vector<fs::path> found = FindTessarinInWinePrefixes(o_.environment);
+    if (found.size() == 1) {
+        programDir_ = found.front();
+        err_ << "Tessarin found in " << Utf8FromPath(programDir_) << '\n';
+        return true;
+    }
+    if (found.empty()) {
+        err_ << "No Tessarin installation found in the Wine prefixes";
+        std::string separator = " ";
+        for (const fs::path& prefix : WinePrefixesOf(o_.environment)) {
+            err_ << separator << Utf8FromPath(prefix);
+            separator = ", ";
+        }
+        err_ << "; name its folder with --program-dir.\n";
+        return false;
+    }
+    err_ << "Tessarin is installed in more than one place; name one with --program-dir:\n";
+    for (const fs::path& folder : found) {
+        err_ << "  " << Utf8FromPath(folder) << '\n';
+    }
+    return false;
+}
+
+bool GenerateRun::Validate() {
     int sources = (o_.file.empty() ? 0 : 1) + (o_.port.empty() ? 0 : 1) + (o_.sound ? 1 : 0);
     if (sources != 1) {
-        err_ << "Give exactly one source: --file, --port or --sound.\n";
+        err_ << kErrorPrefix << "Give exactly one source: --file, --port or --sound.\n";
         return false;
     }
     if (o_.activate && o_.file.empty()) {
-        err_ << "--activate applies to --file only.\n";
+        err_ << kErrorPrefix << "--activate applies to --file only.\n";
         return false;
     }
     if (o_.variant != 1 && o_.variant != 2) {
-        err_ << "The variant must be 1 or 2.\n";
+        err_ << kErrorPrefix << "The variant must be 1 or 2.\n";
         return false;
     }
-    if (o_.programDir.empty() || !FolderExists(o_.programDir)) {
-        err_ << "No such program folder: " << Utf8FromPath(o_.programDir) << '\n';
+    if (!FindProgramDir()) {
+        // No installation to work for is no mistake on the command line.
+        installationMissing_ = true;
+        return false;
+    }
+    if (!FolderExists(programDir_)) {
+        err_ << kErrorPrefix << "No such program folder: " << Utf8FromPath(programDir_) << '\n';
         return false;
     }
     if (ParityIndex(o_.parity) < 0) {
-        err_ << "Parity must be none, odd, even, mark or space.\n";
+        err_ << kErrorPrefix << "Parity must be none, odd, even, mark or space.\n";
         return false;
     }
     if (o_.stopBits != "1" && o_.stopBits != "1.5" && o_.stopBits != "2") {
-        err_ << "Stop bits must be 1, 1.5 or 2.\n";
+        err_ << kErrorPrefix << "Stop bits must be 1, 1.5 or 2.\n";
         return false;
     }
-    if (o_.variant == 2 && !o_.passphraseStdin) {
-        err_ << "Variant 2 installs a first passphrase: give --passphrase-stdin and write it to "
+    if (o_.variant == 2 && !o_.passphraseStdin && !o_.terminal) {
+        err_ << kErrorPrefix
+             << "Variant 2 installs a first passphrase: give --passphrase-stdin and write it to "
                 "standard input.\n";
         return false;
     }
@@ -232,38 +246,66 @@ void GenerateRun::BuildScript() {
     });
 }
 
+bool GenerateRun::AskPassphrase(std::istream& in) {
+    SecretText entry;
+    SecretText confirmation;
+    const SecretLine first = PromptSecretLine(in, err_, "New passphrase: ", entry);
+    if (first != SecretLine::kRead || entry.empty()) {
+        err_ << kErrorPrefix
+             << (first == SecretLine::kTooLong ? "The passphrase is too long.\n"
+                                               : "No passphrase was given.\n");
+        return false;
+    }
+    const SecretLine second = PromptSecretLine(in, err_, "Repeat the passphrase: ", confirmation);
+    if (second != SecretLine::kRead) {
+        err_ << kErrorPrefix
+             << (second == SecretLine::kTooLong ? "The passphrase is too long.\n"
+                                                : "The passphrase was not repeated.\n");
+        return false;
+    }
+    dialog_.SetPassphraseAnswer(std::move(entry), std::move(confirmation));
+    return true;
+}
+
 int GenerateRun::Run(std::istream& in) {
     if (!Validate()) {
-        return 1;
+        return installationMissing_ ? 1 : kUsageError;
     }
-    if (o_.passphraseStdin) {
-        SecureBuffer entry;
-        SecureBuffer confirmation;
-        bool tooLong = false;
-        if (!ReadSecretLine(in, entry, tooLong) || entry.empty()) {
-            err_ << (tooLong ? "The passphrase line is too long.\n"
-                             : "No passphrase on standard input.\n");
+    if (o_.terminal && o_.variant == 2) {
+        if (!AskPassphrase(in)) {
             return 1;
         }
-        bool second = ReadSecretLine(in, confirmation, tooLong) && !confirmation.empty();
-        if (tooLong) {
-            err_ << "The confirmation line is too long.\n";
+    } else if (o_.passphraseStdin) {
+        SecretText entry;
+        SecretText confirmation;
+        const SecretLine first = ReadSecretLine(in, entry);
+        if (first != SecretLine::kRead || entry.empty()) {
+            err_ << kErrorPrefix
+                 << (first == SecretLine::kTooLong ? "The passphrase line is too long.\n"
+                                                   : "No passphrase on standard input.\n");
             return 1;
         }
-        dialog_.SetPassphraseAnswer(View(entry), second ? View(confirmation) : View(entry));
+        const SecretLine second = ReadSecretLine(in, confirmation);
+        if (second == SecretLine::kTooLong) {
+            err_ << kErrorPrefix << "The confirmation line is too long.\n";
+            return 1;
+        }
+        if (second != SecretLine::kRead || confirmation.empty()) {
+            // Without a second line the first counts for both.
+            if (Status s = confirmation.Assign(entry.View()); s != err::kOk) {
+                return ReportFailure(err_, s);
+            }
+        }
+        dialog_.SetPassphraseAnswer(std::move(entry), std::move(confirmation));
     }
 
-    C_LANGUAGE words;
-    words.Fill();
-    words.SetLanguage(C_LANGUAGE::kGerman);
-    const std::string questionDe = words.Text(kMsgSecurityQuestion);
-    words.SetLanguage(C_LANGUAGE::kEnglish);
-    const std::string questionEn = words.Text(kMsgSecurityQuestion);
-    dialog_.boxAnswer = [this, questionDe, questionEn](std::string_view, std::string_view caption,
-                                                        uint32_t flags) -> int32_t {
-        if ((flags & MB_TYPEMASK) == MB_YESNO && (caption == questionDe || caption == questionEn)) {
-            observed_.securityDeclined = !o_.yes;
-            return o_.yes ? IDYES : IDNO;
+    dialog_.boxAnswer = [this, &in](BoxKind kind, std::string_view, std::string_view,
+                                    uint32_t) -> int32_t {
+        if (kind == BoxKind::kReplaceQuestion) {
+            // A person at the terminal answers it; a script answers with --yes.
+            const bool yes = o_.yes || (o_.terminal && AskYesNo(in, err_, "Replace the PAD?"));
+            observed_.securityDeclined = !yes;
+            return yes ? IDYES : IDNO;
         }
         return 0;
     };
@@ -285,15 +327,17 @@ int GenerateRun::Run(std::istream& in) {
 
     StartUpOptions startUp;
     std::error_code ec;
-    startUp.programFolder = fs::absolute(o_.programDir, ec);
+    startUp.programFolder = fs::absolute(programDir_, ec);
     if (ec) {
-        startUp.programFolder = o_.programDir;
+        startUp.programFolder = programDir_;
     }
     startUp.environment = o_.environment;
     startUp.instanceName = o_.instanceName;
+    startUp.frontEnd = std::string(kGenerateFrontEnd);
     startUp.forbidCoreDumps = o_.forbidCoreDumps;
     startUp.prepared = [this](Program& program) {
         generator_ = program.generator.get();
+        program.generator->SetTiming(o_.generatorTiming);
         if (!o_.port.empty()) {
             // The port named on the command line is the one offered, whatever
             // the system's usual device names are.
@@ -306,10 +350,15 @@ int GenerateRun::Run(std::istream& in) {
     generator_ = nullptr;
 
     if (result == kAnotherInstance) {
-        err_ << "Keymill is already running for this user; it was asked to show its window.\n";
+        err_ << kErrorPrefix
+             << "The Keymill wizard is already running for this user; it was asked to show its "
+                "window.\n";
         return 1;
     }
-    if (result == 1303) {
+    if (result == kAnotherInstanceBusy) {
+        return 1;  // the message said who is running
+    }
+    if (result == gen::kFinished) {
         err_ << ConsoleText(dialog_.GetText(wiz::kFinalMessage)) << '\n'
              << dialog_.GetText(wiz::kLocationLine) << ": " << dialog_.GetText(wiz::kLocationValue)
              << '\n';
@@ -319,12 +368,17 @@ int GenerateRun::Run(std::istream& in) {
         return 1;
     }
     if (observed_.securityDeclined) {
-        err_ << "The current PAD was kept; --yes answers the security question with Yes.\n";
+        err_ << kErrorPrefix
+             << (o_.terminal ? "The current PAD was kept.\n"
+                             : "The current PAD was kept; --yes answers the security question "
+                               "with Yes.\n");
     } else if (observed_.timedOut) {
+        C_LANGUAGE words;
+        words.Fill();
         words.SetLanguage(C_LANGUAGE::kEnglish);
-        err_ << words.Text(kMsgReceptionInterrupted) << '\n';
+        err_ << kErrorPrefix << words.Text(Msg::kReceptionFailed) << '\n';
     } else if (Interrupted()) {
-        err_ << "Interrupted; nothing was installed.\n";
+        err_ << kErrorPrefix << "Interrupted; nothing was installed.\n";
     }
     return 1;
 }
@@ -341,9 +395,9 @@ void AddGenerateCommand(CLI::App& app, int& exitCode) {
         "generate", "A new PAD for the Tessarin installation in a folder, through the whole wizard");
     auto o = std::make_shared<GenerateOptions>();
     cmd->add_option_function<std::string>(
-           "--program-dir", [o](const std::string& v) { o->programDir = PathFromUtf8(v); },
-           "Folder of the Tessarin installation (where vel.exe lies)")
-        ->required();
+        "--program-dir", [o](const std::string& v) { o->programDir = PathFromUtf8(v); },
+        "Folder of the Tessarin installation (where vel.exe lies); without it, the one installed "
+        "in $WINEPREFIX or ~/.wine");
     cmd->add_option("--variant", o->variant,
                     "1: renew the last 1,097,728 bytes and keep the passphrases; 2: replace the "
                     "whole PAD and install a first passphrase")
@@ -377,9 +431,13 @@ void AddGenerateCommand(CLI::App& app, int& exitCode) {
     cmd->add_flag("--yes", o->yes, "Answer the security question before replacing the PAD with Yes");
     cmd->add_flag("--passphrase-stdin", o->passphraseStdin,
                   "Read the first passphrase (Variant 2) from standard input: one line, or two "
-                  "lines (entry and confirmation)");
+                  "lines (entry and confirmation); on a terminal it is asked for, unseen, "
+                  "with or without this flag");
     cmd->add_flag("-v,--verbose", o->verbose, "Show every text the wizard shows");
-    cmd->callback([o, &exitCode] { exitCode = RunGenerate(*o, std::cin, std::cerr); });
+    cmd->callback([o, &exitCode] {
+        o->terminal = IsTerminal(StandardStream::kInput);
+        exitCode = RunGenerate(*o, std::cin, std::cerr);
+    });
 }
 
 }  // namespace keymill::cli

@@ -3,11 +3,13 @@
 // installation in DIR, through the same start-up, driver and wizard as the
 // desktop program. The flags play the user's part:
 //
-//   keymill-cli generate --program-dir DIR --variant 1|2
+//   keymill-cli generate [--program-dir DIR] --variant 1|2
 //                        (--file F [--activate] | --port P [--baud B --data-bits D
 //                         --parity none|odd|even|mark|space --stop-bits 1|1.5|2] | --sound)
 //                        [--yes] [--passphrase-stdin] [-v]
 //
+// Without --program-dir the Tessarin installed in the user's Wine prefixes is
+// used when there is exactly one; several are listed for the user to choose.
 // --yes answers the security question before an existing PAD is replaced;
 // without it the answer is No and nothing changes. Variant 2 installs a first
 // passphrase, which --passphrase-stdin reads from standard input: the first
@@ -26,11 +28,12 @@
 #include <string>
 
 #include "app/StartUp.h"
+#include "sources/ComRecording.h"
 
 namespace keymill::cli {
 
 struct GenerateOptions {
-    std::filesystem::path programDir;
+    std::filesystem::path programDir;  // empty: looked for in the Wine prefixes
     int32_t variant = 0;  // 1 or 2
     std::filesystem::path file;
     bool activate = false;
@@ -43,16 +46,18 @@ struct GenerateOptions {
     bool yes = false;
     bool passphraseStdin = false;
     bool verbose = false;
+    // Standard input is a person at a terminal: the passphrase (Variant 2) is
+    // asked for without echo, and without --yes the security question is
+    // asked as a y/N question. Piped input is read as lines, silently.
+    bool terminal = false;
     // What start-up sees besides the program folder (tests give their own
     // environment and instance name).
     EnvironmentLookup environment;
     std::string instanceName = wiz::kMutexName;
     bool forbidCoreDumps = kForbidCoreDumpsByDefault;
+    // The generator's limits (tests shorten them).
+    GeneratorTiming generatorTiming;
 };
-
-// Longest line --passphrase-stdin accepts (the passphrase itself is checked
-// by the wizard: at most 64 characters count).
-inline constexpr std::size_t kMaxPassphraseLine = 1024;
 
 // Runs one generation; the passphrase comes from `in`, everything the user
 // would see goes to `err`. Returns the exit status.

@@ -16,6 +16,10 @@ namespace keymill::cli {
 
 int RunMix(const std::filesystem::path& input, const std::filesystem::path& output, bool force,
            std::ostream& err) {
+    // Refused before the work, so a script learns it at once.
+    if (Status s = CheckOutputPath(output, force); s != err::kOk) {
+        return RefuseOutputPath(err, output, s);
+    }
     SecureBuffer bytes;
     Status status = ReadKeyFile(input, bytes);
     if (status == err::kOverflow) {
@@ -23,7 +27,7 @@ int RunMix(const std::filesystem::path& input, const std::filesystem::path& outp
                              "The file is larger than 2147483647 bytes and cannot be mixed.");
     }
     if (status != err::kOk) {
-        return ReportFailure(err, status);
+        return ReportFileFailure(err, status, input);
     }
     cVelHash hash;
     status = hash.MixingPad(bytes.span());
@@ -32,7 +36,7 @@ int RunMix(const std::filesystem::path& input, const std::filesystem::path& outp
     }
     bytes.Release();
     if (status != err::kOk) {
-        return ReportFailure(err, status);
+        return ReportFileFailure(err, status, output);
     }
     return 0;
 }

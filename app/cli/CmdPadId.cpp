@@ -32,14 +32,16 @@ int LoadPadForCommand(C_VEL_SC_ENGINE& engine, const std::filesystem::path& pad,
         case C_VEL_SC_ENGINE::kLoaded:
             return 0;
         case C_VEL_SC_ENGINE::kNoSuchFile:
-            err << ErrorText(err::kFileNotFound) << ": " << Utf8FromPath(pad) << '\n';
+            err << kErrorPrefix << ErrorText(err::kFileNotFound) << ": " << Utf8FromPath(pad)
+                << '\n';
             return 1;
         case C_VEL_SC_ENGINE::kTooShort:
-            err << "Can't load file. The file is shorter than " << C_VEL_SC_ENGINE::kPadSize
-                << " bytes: " << Utf8FromPath(pad) << '\n';
+            err << kErrorPrefix << "Can't load file. The file is shorter than "
+                << C_VEL_SC_ENGINE::kPadSize << " bytes: " << Utf8FromPath(pad) << '\n';
             return 1;
         default:
-            err << "Can't load file. The file cannot be opened or read: " << Utf8FromPath(pad)
+            err << kErrorPrefix
+                << "Can't load file. The file cannot be opened or read: " << Utf8FromPath(pad)
                 << '\n';
             return 1;
     }

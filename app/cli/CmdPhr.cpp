@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/cli/CliSupport.h"
 #include "app/cli/CmdPadId.h"
 #include "app/cli/Commands.h"
 #include "host/VelPhrFile.h"
@@ -32,11 +33,12 @@ int RunPhr(const std::filesystem::path& file, std::ostream& out, std::ostream& e
         return 0;
     }
     if (s < 0) {
-        err << "The file contains incorrect entries: " << Utf8FromPath(file) << '\n';
+        err << kErrorPrefix << "The file contains incorrect entries: " << Utf8FromPath(file)
+            << '\n';
     } else {
         std::string_view text = ErrorText(s);
-        err << (text.empty() ? "Error " + std::to_string(s) : std::string(text)) << ": "
-            << Utf8FromPath(file) << '\n';
+        err << kErrorPrefix << (text.empty() ? "Error " + std::to_string(s) : std::string(text))
+            << ": " << Utf8FromPath(file) << '\n';
     }
     return 1;
 }

@@ -1,9 +1,9 @@
 #include "app/cli/CmdPorts.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 
+#include "app/cli/CliSupport.h"
 #include "app/cli/Commands.h"
 #include "sources/ComRecording.h"
 
@@ -14,7 +14,7 @@ int RunPorts(std::ostream& out, std::ostream& err, const std::vector<std::string
     generator.SetPortCandidates(candidates);
     std::string list = generator.PortList();
     if (list.empty()) {
-        err << "No serial port found.\n";
+        err << kErrorPrefix << "No serial port found.\n";
         return 0;
     }
     std::size_t start = 0;

@@ -71,7 +71,7 @@ void DrawBar(std::ostream& out, int32_t percent) {
 constexpr char kInterrupted[] = "Interrupted; no file was written.";
 
 int ReportStartFailure(std::ostream& err, Status reason) {
-    err << "The recording could not be started.\n"
+    err << kErrorPrefix << "The recording could not be started.\n"
         << "System error: " << ErrorText(reason) << '\n';
     return 1;
 }
@@ -85,16 +85,19 @@ std::ostream* ProgressStream(std::ostream& err) {
 
 SoundRecording RecordUntilDone(cBITrecorder& recorder, const std::function<bool()>& cancelled,
                                std::ostream* progress) {
-    auto pump = [&] {
-        if (cancelled && recorder.StopRequest() == 0 && cancelled()) {
-            recorder.SetStopRequest(1);
-        }
-    };
     auto show = [&] {
         if (progress != nullptr && recorder.ProgressChanged() != 0) {
             DrawBar(*progress, recorder.Percent());
             recorder.SetProgressChanged(0);
         }
+    };
+    // The bar follows every percent gathered, not a once-a-second tick: a
+    // capture that runs faster than real time would sit at 0 % to its end.
+    auto pump = [&] {
+        if (cancelled && recorder.StopRequest() == 0 && cancelled()) {
+            recorder.SetStopRequest(1);
+        }
+        show();
     };
     if (progress != nullptr) {
         DrawBar(*progress, 0);
@@ -114,14 +117,12 @@ SoundRecording RecordUntilDone(cBITrecorder& recorder, const std::function<bool(
 int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, std::ostream& err,
               const std::function<bool()>& cancelled, std::ostream* progress) {
     if (seconds < 1 || seconds > kMaxRecordSeconds) {
-        err << "The number of seconds must be between 1 and " << kMaxRecordSeconds << ".\n";
+        err << kErrorPrefix << "The number of seconds must be between 1 and " << kMaxRecordSeconds
+            << ".\n";
         return 1;
     }
-    if (FolderExists(output)) {
-        return ReportFailure(err, err::kPathFileAccess);
-    }
-    if (!force && FileExists(output)) {
-        return ReportFailure(err, err::kFileExists);
+    if (Status s = CheckOutputPath(output, force); s != err::kOk) {
+        return RefuseOutputPath(err, output, s);
     }
     // Every full second of audio gives this many bytes, so the request ends the
     // recording after exactly `seconds` seconds.
@@ -139,7 +140,7 @@ int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, 
     const std::filesystem::path temp = TemporaryBeside(output);
     if (Status s = recorder.CreateCaptureFile(temp); s != err::kOk) {
         (void)recorder.Stop();
-        return ReportFailure(err, s);
+        return ReportFileFailure(err, s, output);
     }
     const SoundRecording run = RecordUntilDone(recorder, cancelled, progress);
     bytes.Release();
@@ -157,7 +158,7 @@ int RunRecord(int64_t seconds, const std::filesystem::path& output, bool force, 
     }
     if (Status s = MoveIntoPlace(temp, output, force); s != err::kOk) {
         (void)RemoveFile(temp);
-        return ReportFailure(err, s);
+        return ReportFileFailure(err, s, output);
     }
     return 0;
 }
@@ -166,8 +167,8 @@ int RunSoundAcquire(int64_t size, const std::filesystem::path& output, bool forc
                     std::ostream& err, const std::function<bool()>& cancelled,
                     std::ostream* progress) {
     if (size < 1 || size > std::numeric_limits<int32_t>::max()) {
-        err << "The size must be between 1 and " << std::numeric_limits<int32_t>::max()
-            << " bytes.\n";
+        err << kErrorPrefix << "The size must be between 1 and "
+            << std::numeric_limits<int32_t>::max() << " bytes.\n";
         return 1;
     }
     SecureBuffer bytes;
@@ -191,7 +192,7 @@ int RunSoundAcquire(int64_t size, const std::filesystem::path& output, bool forc
         return ReportFailure(err, run.status);
     }
     if (Status s = recorder.WriteResult(output, force); s != err::kOk) {
-        return ReportFailure(err, s);
+        return ReportFileFailure(err, s, output);
     }
     err << size << " bytes written to " << Utf8FromPath(output) << '\n';
     return 0;

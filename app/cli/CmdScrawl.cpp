@@ -18,12 +18,13 @@ int RunScrawl(const std::filesystem::path& input, int64_t size,
               const std::filesystem::path& output, bool force, bool dumpStages,
               std::ostream& err) {
     if (size < 1 || size > cPADscrawler::kMaxPadSize) {
-        err << "The size must be between 1 and " << cPADscrawler::kMaxPadSize << " bytes.\n";
+        err << kErrorPrefix << "The size must be between 1 and " << cPADscrawler::kMaxPadSize
+            << " bytes.\n";
         return 1;
     }
     // Refused before the work, so a script learns it at once and nothing is dumped.
-    if (!force && FileExists(output)) {
-        return ReportFailure(err, err::kFileExists);
+    if (Status s = CheckOutputPath(output, force); s != err::kOk) {
+        return RefuseOutputPath(err, output, s);
     }
     SecureBuffer pad;
     if (Status s = pad.Resize(static_cast<std::size_t>(size)); s != err::kOk) {
@@ -35,7 +36,12 @@ int RunScrawl(const std::filesystem::path& input, int64_t size,
     Status status = scrawler.Run(input, dumpStages, output, force);
     pad.Release();
     if (status != err::kOk) {
-        return ReportFailure(err, status);
+        // The status does not say which file it is about; a missing input is
+        // the likelier one to name when it is indeed missing.
+        const bool aboutInput =
+            status != err::kFileExists &&
+            ((status != err::kFileNotFound && status != err::kPathNotFound) || !FileExists(input));
+        return ReportFileFailure(err, status, aboutInput ? input : output);
     }
     return 0;
 }

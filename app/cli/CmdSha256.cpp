@@ -73,7 +73,7 @@ int HashAll(const std::vector<std::string>& files, std::ostream& out, std::ostre
     int exitCode = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (statuses[i] != 0) {
-            err << FailureText(statuses[i]) << ": " << files[i] << '\n';
+            err << kErrorPrefix << FailureText(statuses[i]) << ": " << files[i] << '\n';
             exitCode = 1;
         } else if (NeedsEscape(files[i])) {
             out << '\\' << checksums[i] << "  " << Escaped(files[i]) << '\n';

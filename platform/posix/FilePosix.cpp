@@ -35,6 +35,7 @@ void SyncFolderOf(const std::filesystem::path& path) {
     }
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
+        NotifyFileChange("sync", folder);
         ::fsync(fd);
         ::close(fd);
     }
@@ -56,7 +57,11 @@ File::~File() { (void)Close(); }
 
 Status File::Open(const std::filesystem::path& path, FileMode mode) {
     (void)Close();
-    int flags = O_CLOEXEC;
+    if (mode != FileMode::kRead) {
+        NotifyFileChange("open", path);
+    }
+    // Without O_NONBLOCK a pipe would block right here; it is refused below.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case FileMode::kRead: flags |= O_RDONLY; break;
         case FileMode::kReadWrite: flags |= O_RDWR; break;
@@ -74,10 +79,17 @@ Status File::Open(const std::filesystem::path& path, FileMode mode) {
         ::close(fd);
         return StatusFromSystemError(lastError_);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        lastError_ = EISDIR;
+        lastError_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return err::kPathFileAccess;
+    }
+    // Regular files never block; the flag is dropped so reads behave as usual.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        lastError_ = errno;
+        ::close(fd);
+        return StatusFromSystemError(lastError_);
     }
     handle_ = fd;
     return err::kOk;
@@ -109,6 +121,7 @@ Status File::Write(std::span<const uint8_t> data) {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
+    NotifyFileChange("write");
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(Fd(handle_), data.data() + done, data.size() - done);
@@ -157,6 +170,7 @@ Status File::Truncate(int64_t size) {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
+    NotifyFileChange("truncate");
     if (::ftruncate(Fd(handle_), static_cast<off_t>(size)) != 0) {
         return LastStatus();
     }
@@ -167,6 +181,7 @@ Status File::Sync() {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
+    NotifyFileChange("sync");
     if (::fsync(Fd(handle_)) != 0) {
         return LastStatus();
     }
@@ -205,9 +220,19 @@ Status FileSize(const std::filesystem::path& path, int64_t& size) {
 }
 
 Status RemoveFile(const std::filesystem::path& path) {
+    NotifyFileChange("remove", path);
     if (::unlink(path.c_str()) != 0) {
         return LastStatus();
     }
+    return err::kOk;
+}
+
+Status RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    NotifyFileChange("rename", to);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return LastStatus();
+    }
+    SyncFolderOf(to);
     return err::kOk;
 }
 
@@ -288,6 +313,7 @@ Status AtomicFileWriter::Commit(bool replace) {
         s = file_.Close();
     }
     if (s == err::kOk) {
+        NotifyFileChange("rename", target_);
         if (replace) {
             if (::rename(temp_.c_str(), target_.c_str()) != 0) {
                 s = LastStatus();
@@ -302,6 +328,7 @@ Status AtomicFileWriter::Commit(bool replace) {
                 } else if (::link(temp_.c_str(), target_.c_str()) != 0) {
                     s = LastStatus();
                 } else {
+                    NotifyFileChange("remove", temp_);
                     ::unlink(temp_.c_str());
                 }
             }
@@ -319,6 +346,7 @@ Status AtomicFileWriter::Commit(bool replace) {
 void AtomicFileWriter::Abort() noexcept {
     (void)file_.Close();
     if (!temp_.empty()) {
+        NotifyFileChange("remove", temp_);
         ::unlink(temp_.c_str());
         temp_.clear();
     }

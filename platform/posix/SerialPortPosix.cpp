@@ -16,15 +16,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/SerialPort.h"
-#include "platform/posix/SerialLineFlags.h"
 #include "platform/SystemError.h"
+#include "platform/posix/SerialLineFlags.h"
 
 namespace keymill {
 
@@ -418,12 +421,53 @@ bool UartPresent(const std::filesystem::path& sysEntry) {
     return true;
 }
 
+// The stable names udev gives USB serial devices, by the device they lead to.
+std::vector<std::pair<std::string, std::filesystem::path>> ByIdLinks(
+    const std::filesystem::path& dev) {
+    std::vector<std::pair<std::string, std::filesystem::path>> links;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dev / "serial" / "by-id", ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code linkError;
+        const std::filesystem::path target = std::filesystem::canonical(it->path(), linkError);
+        if (!linkError) {
+            links.emplace_back(target.filename().string(), it->path());
+        }
+    }
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
 }  // namespace
 
 std::vector<std::string> SerialPortCandidates() {
+    const char* named = std::getenv("KEYMILL_PORTS");
+    return SerialPortCandidatesIn(named != nullptr ? named : "", "/sys/class/tty", "/dev");
+}
+
+std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
+                                                const std::filesystem::path& sysTty,
+                                                const std::filesystem::path& dev) {
+    std::vector<std::string> paths;
+    auto add = [&paths](std::string path) {
+        // The port list is comma-separated; a path is offered once.
+        if (!path.empty() && path.find(',') == std::string::npos &&
+            std::find(paths.begin(), paths.end(), path) == paths.end()) {
+            paths.push_back(std::move(path));
+        }
+    };
+    // Named ports come first, as given: the user asked for them.
+    for (std::size_t start = 0; start <= named.size();) {
+        std::size_t colon = named.find(':', start);
+        if (colon == std::string_view::npos) {
+            colon = named.size();
+        }
+        add(std::string(named.substr(start, colon - start)));
+        start = colon + 1;
+    }
+
     std::vector<std::string> names;
     std::error_code ec;
-    const std::filesystem::path sysTty = "/sys/class/tty";
     for (std::filesystem::directory_iterator it(sysTty, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path entry = it->path();
         std::string name = entry.filename().string();
@@ -439,7 +483,7 @@ std::vector<std::string> SerialPortCandidates() {
         if (name.find(',') != std::string::npos) {
             continue;  // the port list is comma-separated
         }
-        if (!std::filesystem::exists("/dev/" + name, linkError)) {
+        if (!std::filesystem::exists(dev / name, linkError)) {
             continue;
         }
         names.push_back(std::move(name));
@@ -447,10 +491,11 @@ std::vector<std::string> SerialPortCandidates() {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return CandidateKey(a) < CandidateKey(b);
     });
-    std::vector<std::string> paths;
-    paths.reserve(names.size());
+    const auto byId = ByIdLinks(dev);
     for (const std::string& name : names) {
-        paths.push_back("/dev/" + name);
+        auto link = std::find_if(byId.begin(), byId.end(),
+                                 [&name](const auto& entry) { return entry.first == name; });
+        add(link != byId.end() ? link->second.string() : (dev / name).string());
     }
     return paths;
 }

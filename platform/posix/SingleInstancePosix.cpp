@@ -47,7 +47,7 @@ socklen_t SocketAddress(const std::string& name, sockaddr_un& address) {
 
 }  // namespace
 
-bool SingleInstance::Acquire(const std::string& name) {
+bool SingleInstance::Acquire(const std::string& name, const std::string& record) {
     Release();
     int fd = ::open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -60,6 +60,11 @@ bool SingleInstance::Acquire(const std::string& name) {
         return false;
     }
     lock_ = fd;
+    // Who holds the lock, for a later start to name; the lock itself is what
+    // counts, so a record that cannot be written changes nothing.
+    if (::ftruncate(fd, 0) == 0 && !record.empty()) {
+        (void)!::pwrite(fd, record.data(), record.size(), 0);
+    }
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener_ != kNoNativeHandle) {
         sockaddr_un address{};
@@ -71,6 +76,18 @@ bool SingleInstance::Acquire(const std::string& name) {
         }
     }
     return true;
+}
+
+std::string SingleInstance::HolderRecord(const std::string& name) {
+    int fd = ::open(LockPath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return {};
+    }
+    std::string record(4096, '\0');
+    const ssize_t n = ::pread(fd, record.data(), record.size(), 0);
+    ::close(fd);
+    record.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return record;
 }
 
 bool SingleInstance::AskFirstToShow(const std::string& name) {

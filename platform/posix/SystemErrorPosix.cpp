@@ -20,7 +20,10 @@ Status StatusFromSystemError(int systemError) {
         case EMFILE:
         case ENFILE: return err::kTooManyFiles;
         case EROFS:
-        case EISDIR: return err::kPathFileAccess;
+        case EISDIR:
+        // A loop of links: the path cannot be used, the device is fine.
+        case ELOOP:
+            return err::kPathFileAccess;
         case ENAMETOOLONG: return err::kBadFileName;
         case EXDEV: return err::kRenameAcrossDisks;
         default: return err::kDeviceIo;

@@ -18,7 +18,7 @@ public:
 
     // Moves the two entries out as UTF-8 and clears the fields, so the
     // dialog's own copies do not outlive the answer.
-    void TakeEntries(std::string& entry, std::string& confirmation);
+    void TakeEntries(SecretText& entry, SecretText& confirmation);
 
 private:
     QLineEdit* entry_ = nullptr;

@@ -16,17 +16,22 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/Wipe.h"
 #include "platform/qt/PassphraseDialog.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QualityReportDialog.h"
+#include "platform/qt/SystemTranslations.h"
 #include "platform/qt/WizardWindow.h"
 
 // The icon is compiled into this static library; its resources must be
@@ -65,7 +70,12 @@ QtDialog::QtDialog() : window_(std::make_unique<WizardWindow>()) {
             events_->OnCloseRequest();
         }
     };
-    window_->onMetricsChange = [this] { Relayout(); };
+    window_->onMetricsChange = [this] {
+        if (!fitting_) {
+            Relayout();
+        }
+    };
+    window_->onEscape = [this] { Escape(); };
     backgroundTimer_ = new QTimer(window_.get());
     backgroundTimer_->setInterval(kBackgroundCheckMs);
     QObject::connect(backgroundTimer_, &QTimer::timeout, [this] {
@@ -131,6 +141,9 @@ QWidget* QtDialog::MakeWidget(const ControlSpec& placement) {
             palette.setColor(QPalette::Base, palette.color(QPalette::Window));
             edit->setPalette(palette);
             edit->setCursorPosition(0);
+            // Shown, not edited: the mouse may select in it to copy, but focus
+            // moving through the dialog never lands here (selecting the text).
+            edit->setFocusPolicy(Qt::ClickFocus);
             return edit;
         }
         case ControlKind::kButton: {
@@ -203,7 +216,59 @@ QRect QtDialog::PixelRect(const ControlSpec& placement) const {
     return ToPixels(units_, placement.x, placement.y, placement.width, placement.height);
 }
 
+QFont QtDialog::FittingFont() const {
+    const QFont base = ownFont_;
+    if (widthDu_ <= 0 || heightDu_ <= 0) {
+        return base;
+    }
+    QRect area;
+    if (seams.availableArea) {
+        area = seams.availableArea();
+    } else if (QScreen* screen = window_->screen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isEmpty()) {
+        return base;
+    }
+    // The frame the window manager adds: measured once shown, guessed before.
+    QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+    if (!window_->isVisible() || frame.isEmpty()) {
+        frame = QSize(8, 40);
+    }
+    const QSize room = area.size() - frame;
+    // Smaller steps of the same font until the window fits, down to a size
+    // that is still readable; below that the window is as small as it gets.
+    QFont font = base;
+    const bool byPoints = base.pointSizeF() > 0;
+    double size = byPoints ? base.pointSizeF() : base.pixelSize();
+    const double smallest = byPoints ? 6.0 : 8.0;
+    for (;;) {
+        const QSize needed = ToPixels(BaseUnitsOf(font), 0, 0, widthDu_, heightDu_).size();
+        if ((needed.width() <= room.width() && needed.height() <= room.height()) ||
+            size - 0.5 < smallest) {
+            return font;
+        }
+        size -= 0.5;
+        if (byPoints) {
+            font.setPointSizeF(size);
+        } else {
+            font.setPixelSize(static_cast<int>(size));
+            size = std::floor(size);
+        }
+    }
+}
+
 void QtDialog::Relayout() {
+    if (!fittedFont_ || window_->font() != *fittedFont_) {
+        ownFont_ = window_->font();
+    }
+    const QFont fitting = FittingFont();
+    if (fitting != window_->font()) {
+        fitting_ = true;
+        window_->setFont(fitting);
+        fitting_ = false;
+    }
+    fittedFont_ = window_->font();
     units_ = BaseUnitsOf(window_->font());
     if (widthDu_ > 0 && heightDu_ > 0) {
         window_->setFixedSize(ToPixels(units_, 0, 0, widthDu_, heightDu_).size());
@@ -272,6 +337,10 @@ int32_t QtDialog::RunModal(DialogEvents& events) {
     running_ = true;
     Relayout();
     events.OnInit();
+    OrderTabs();
+    if (QWidget* next = Widget(defaultButton_); next != nullptr && next->isEnabled()) {
+        next->setFocus(Qt::OtherFocusReason);
+    }
     if (!endResult_) {
         if (backgroundCheck_) {
             backgroundTimer_->start();
@@ -343,7 +412,17 @@ std::string QtDialog::GetText(ControlId id) const {
 
 void QtDialog::Show(ControlId id, bool visible) {
     if (QWidget* w = Widget(id)) {
+        // The focus of a control that goes with its page moves to the default
+        // button, so that Enter goes on as the user expects, rather than to
+        // whatever comes next in the tab order (Cancel, say).
+        const bool hadFocus = !visible && w->hasFocus();
         w->setVisible(visible);
+        if (hadFocus) {
+            QWidget* next = Widget(defaultButton_);
+            if (next != nullptr && next->isVisible() && next->isEnabled()) {
+                next->setFocus(Qt::OtherFocusReason);
+            }
+        }
         FitLabels();
     }
 }
@@ -531,16 +610,15 @@ Status QtDialog::OpenFolder(const std::filesystem::path& folder) {
     return started ? err::kOk : err::kPathFileAccess;
 }
 
-bool QtDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                             std::string& confirmation) {
+bool QtDialog::AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                             SecretText& confirmation) {
     PassphraseDialog dialog(prompt, ChildParent());
     const bool accepted = RunChild(dialog) == QDialog::Accepted;
-    std::string first;
-    std::string second;
+    SecretText first;
+    SecretText second;
+    // Taken either way, so the fields keep nothing once the dialog goes.
     dialog.TakeEntries(first, second);
     if (!accepted) {
-        Wipe(first.data(), first.size());
-        Wipe(second.data(), second.size());
         return false;
     }
     entry = std::move(first);
@@ -562,6 +640,45 @@ void QtDialog::BringToFront() {
     window_->showNormal();
     window_->raise();
     window_->activateWindow();
+}
+
+void QtDialog::SetButtonRoles(ControlId defaultButton, ControlId cancelButton) {
+    defaultButton_ = defaultButton;
+    cancelButton_ = cancelButton;
+    for (auto& [id, c] : controls_) {
+        if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
+            button->setDefault(id == defaultButton);
+        }
+    }
+}
+
+void QtDialog::UseLanguage(std::string_view language) {
+    InstallTranslations(QLocale(ToQt(language)));
+}
+
+void QtDialog::OrderTabs() {
+    std::vector<const Control*> order;
+    for (const auto& [id, c] : controls_) {
+        if (c.widget->focusPolicy() & Qt::TabFocus) {
+            order.push_back(&c);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+        return std::pair(a->placement.y, a->placement.x) <
+               std::pair(b->placement.y, b->placement.x);
+    });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1]->widget, order[i]->widget);
+    }
+}
+
+void QtDialog::Escape() {
+    auto* cancel = qobject_cast<QAbstractButton*>(Widget(cancelButton_));
+    if (cancel != nullptr && cancel->isVisible() && cancel->isEnabled()) {
+        cancel->click();
+    } else if (events_ != nullptr) {
+        events_->OnCloseRequest();
+    }
 }
 
 void QtDialog::SetBackgroundCheck(std::function<void()> check) {

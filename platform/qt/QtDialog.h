@@ -3,6 +3,7 @@
 // widget at its place, scaled from dialog units by the window's font. Widgets
 // are named "control_<id>" so tests and tools can find them.
 
+#include <QFont>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -39,6 +40,9 @@ public:
         std::function<QAction*(QMenu&)> runMenu;
         // Opens a folder in the file manager; true when started.
         std::function<bool(const QUrl&)> openUrl;
+        // The part of the screen a window may take (the screen's available
+        // geometry by default).
+        std::function<QRect()> availableArea;
     };
 
     // Needs a QApplication.
@@ -86,10 +90,12 @@ public:
     [[nodiscard]] bool OpenFile(const FileOpenRequest& request,
                                 std::filesystem::path& chosen) override;
     [[nodiscard]] Status OpenFolder(const std::filesystem::path& folder) override;
-    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                     std::string& confirmation) override;
+    [[nodiscard]] bool AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                     SecretText& confirmation) override;
     void BringToFront() override;
     void ShowQualityReport(const QualityReportView& report) override;
+    void SetButtonRoles(ControlId defaultButton, ControlId cancelButton) override;
+    void UseLanguage(std::string_view language) override;
     void SetBackgroundCheck(std::function<void()> check) override;
 
     void SetTimer(int32_t timerId, std::chrono::milliseconds delay) override;
@@ -112,7 +118,15 @@ private:
     [[nodiscard]] QWidget* MakeWidget(const ControlSpec& placement);
     [[nodiscard]] QRect PixelRect(const ControlSpec& placement) const;
     void Relayout();
+    // A font for the layout that lets the window fit on its screen: the
+    // window's own font, made smaller as far as needed.
+    [[nodiscard]] QFont FittingFont() const;
     void FitLabels();
+    // Tab goes through the controls in reading order, top to bottom and left
+    // to right, as on the screen.
+    void OrderTabs();
+    // Escape: the cancel button when it can be pressed, else the close box.
+    void Escape();
     int RunChild(QDialog& child);
     // A modal child is owned by the window while it is shown, by no one before.
     [[nodiscard]] QWidget* ChildParent() const;
@@ -130,6 +144,15 @@ private:
     int widthDu_ = 0;
     int heightDu_ = 0;
     DialogBaseUnits units_;
+    ControlId defaultButton_ = 0;
+    ControlId cancelButton_ = 0;
+    bool fitting_ = false;
+    // The font the window has without fitting (set on it, or inherited): every
+    // fit starts from it, so the window grows back on a larger screen.
+    QFont ownFont_;
+    // The font the last fit left on the window; any other font there was set
+    // from outside and becomes the own font.
+    std::optional<QFont> fittedFont_;
 };
 
 }  // namespace keymill::qt

@@ -20,8 +20,15 @@ public:
     // The font or screen changed; the controls need new pixel positions.
     std::function<void()> onMetricsChange;
 
-    // Escape does nothing: leaving the wizard is the owner's decision.
-    void reject() override {}
+    // Escape was pressed.
+    std::function<void()> onEscape;
+
+    // Escape is reported: leaving the wizard is the owner's decision.
+    void reject() override {
+        if (onEscape) {
+            onEscape();
+        }
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/cli/Commands.h"
+#include "tests/support/QuickGenerator.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
 
@@ -32,6 +33,7 @@ AcquireOptions Options(const std::string& port, int64_t size, const std::filesys
     o.port = port;
     o.size = size;
     o.output = out;
+    o.generatorTiming = test::kQuickGenerator;
     return o;
 }
 
@@ -58,15 +60,19 @@ TEST(CmdAcquireTest, RefusalsLeaveNoFile) {
         const char* message;
     };
     const Case cases[] = {
-        {"existing output", [&](AcquireOptions& o) { o.output = dir / "taken.bin"; }, "File already exists"},
+        {"existing output", [&](AcquireOptions& o) { o.output = dir / "taken.bin"; },
+         "taken.bin exists; use --force"},
         {"no port", [](AcquireOptions& o) { o.port.clear(); }, "Give either --port or --sound"},
-        {"both sources", [](AcquireOptions& o) { o.sound = true; }, "Give either --port or --sound"},
+        {"both sources", [](AcquireOptions& o) { o.sound = true; },
+         "Give either --port or --sound"},
         {"size 0", [](AcquireOptions& o) { o.size = 0; }, "The size must be between 1 and"},
-        {"size too big", [](AcquireOptions& o) { o.size = kMaxAcquireSize + 1; }, "The size must be"},
+        {"size too big", [](AcquireOptions& o) { o.size = kMaxAcquireSize + 1; },
+         "The size must be"},
         {"odd baud", [](AcquireOptions& o) { o.baud = 250000; }, "Unsupported baud rate 250000"},
         {"parity", [](AcquireOptions& o) { o.parity = "odd-ish"; }, "Parity must be"},
         {"stop bits", [](AcquireOptions& o) { o.stopBits = "3"; }, "Stop bits must be"},
-        {"missing port", [&](AcquireOptions& o) { o.port = (dir / "ttyNone").string(); }, "File not found"},
+        {"missing port", [&](AcquireOptions& o) { o.port = (dir / "ttyNone").string(); },
+         "File not found"},
     };
     GeneratorSim unused;  // a port nobody serves; the refusals come before it is opened
     std::string error;
@@ -76,8 +82,12 @@ TEST(CmdAcquireTest, RefusalsLeaveNoFile) {
         AcquireOptions o = Options(unused.SlavePath(), 100, dir / "new.bin");
         c.change(o);
         std::ostringstream err;
-        EXPECT_EQ(RunAcquire(o, err), 1);
+        // Naming no source, or two, is a usage error.
+        const bool usage =
+            std::string(c.name) == "no port" || std::string(c.name) == "both sources";
+        EXPECT_EQ(RunAcquire(o, err), usage ? 2 : 1);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().rfind("keymill-cli: ", 0), 0u) << err.str();
         EXPECT_EQ(test::ListNames(dir.path()), std::vector<std::string>{"taken.bin"});
     }
     EXPECT_EQ(test::ReadBytes(dir / "taken.bin").size(), 3u);

@@ -103,10 +103,11 @@ TEST(CmdAnalyze, FilesThatCannotBeAnalysed) {
         std::string message;
     };
     const Case cases[] = {
-        {dir / "missing", "File not found\n"},
-        {dir / "empty", "The file is empty: there are no bytes to analyse.\n"},
-        {dir / "huge", "The file is larger than 2147483647 bytes and cannot be analysed.\n"},
-        {dir.path(), "Path/file access error\n"},
+        {dir / "missing", "keymill-cli: File not found: " + (dir / "missing").string() + "\n"},
+        {dir / "empty", "keymill-cli: The file is empty: there are no bytes to analyse.\n"},
+        {dir / "huge",
+         "keymill-cli: The file is larger than 2147483647 bytes and cannot be analysed.\n"},
+        {dir.path(), "keymill-cli: Path/file access error: " + dir.path().string() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
@@ -220,7 +221,7 @@ TEST(CmdAnalyze, HistogramIsAWellFormedPicture) {
     options.histogram = dir / "old.svg";
     std::ostringstream out2, err2;
     EXPECT_EQ(RunAnalyze(dir / name, out2, err2, options), 1);
-    EXPECT_NE(err2.str().find("File already exists"), std::string::npos) << err2.str();
+    EXPECT_NE(err2.str().find(" exists; use --force\n"), std::string::npos) << err2.str();
     EXPECT_EQ(test::ReadBytes(dir / "old.svg").size(), 4u);
     options.force = true;
     std::ostringstream out3, err3;

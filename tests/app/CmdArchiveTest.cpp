@@ -1,13 +1,13 @@
-#include <CLI/CLI.hpp>
+#include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "app/cli/CmdArchive.h"
 #include "app/cli/Commands.h"
 #include "tests/host/ArchiveTestSupport.h"
+#include "tests/support/FifoFile.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -25,11 +25,12 @@ namespace fs = std::filesystem;
 
 TEST(CmdArchive, ResultLinesForSuccessAndMultiLineDetail) {
     std::ostringstream ok;
-    PrintArchiveResult(ok, 0, "");
+    PrintArchiveResult(ok, ArchiveResult{}, "");
     EXPECT_EQ(ok.str(), "result=0\nmessage=No Error\ndetail=\n");
 
     std::ostringstream failed;
-    PrintArchiveResult(failed, 73, "1) \r\n/h/PAD\r\n\r\n2) \r\n/h/archive/x/PAD");
+    PrintArchiveResult(failed, archive::kComparisonFailed,
+                       "1) \r\n/h/PAD\r\n\r\n2) \r\n/h/archive/x/PAD");
     EXPECT_EQ(failed.str(),
               "result=73\nmessage=File comparison failed.\n"
               "detail=1) \ndetail=/h/PAD\ndetail=\ndetail=2) \ndetail=/h/archive/x/PAD\n");
@@ -37,17 +38,25 @@ TEST(CmdArchive, ResultLinesForSuccessAndMultiLineDetail) {
 
 TEST(CmdArchive, MessagesOfTheResultCodes) {
     struct Case {
-        Status code;
-        const char* message;
+        ArchiveResult code;
+        std::string_view message;
     } cases[] = {
-        {65, "Can't generate checksum."},     {66, "Can't create folder."},
-        {67, "Can't backup file."},           {68, "Can't list directory."},
-        {69, "Inconsistent folder storage."}, {73, "File comparison failed."},
-        {78, "Can't save file."},             {7, "Out of memory"},
+        {archive::kChecksumFailed, "Can't generate checksum."},
+        {archive::kFolderFailed, "Can't create folder."},
+        {archive::kBackupFailed, "Can't backup file."},
+        {archive::kListingFailed, "Can't list directory."},
+        {archive::kInconsistent, "Inconsistent folder storage."},
+        {archive::kComparisonFailed, "File comparison failed."},
+        {archive::kLogFailed, "Can't save file."},
+        {ArchiveResult::Error(err::kOutOfMemory), "Out of memory"},
+        // A runtime error with an archive message's number is told apart.
+        {ArchiveResult::Error(67), ErrorText(67)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ArchiveMessage(c.code), c.message) << c.code;
+        EXPECT_EQ(ArchiveMessage(c.code), c.message) << c.code.Number();
     }
+    EXPECT_EQ(archive::kBackupFailed.Number(), 67);
+    EXPECT_NE(ArchiveResult::Error(67), archive::kBackupFailed);
 }
 
 TEST(CmdArchive, BackupCheckAndLogThroughTheCommandLine) {
@@ -92,13 +101,46 @@ TEST(CmdArchive, BackupCheckAndLogThroughTheCommandLine) {
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 }
 
+TEST(CmdArchive, NothingBackedUpOrCheckedIsNoSuccess) {
+    TempDir dir;
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("nowhere", dir / "dangling");
+    test::FifoFile fifo(dir / "pipe");
+    ASSERT_TRUE(fifo.ok());
+    WriteBytes(dir / "file", SeededBytes(1, 100));
+    struct Case {
+        const char* name;
+        int32_t result;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"missing", 53, "File not found"}, Case{"dangling", 53, "File not found"},
+          Case{"folder", 75, "Path/file access error"},
+          Case{"pipe", 75, "Path/file access error"}}) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        EXPECT_EQ(RunArchiveBackup(dir / c.name, dir / "archive", out, FixedClock()), 1);
+        EXPECT_EQ(out.str(), "result=" + std::to_string(c.result) + "\nmessage=" + c.message +
+                                 "\ndetail=" + (dir / c.name).string() + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "archive"));
+    for (const Case& c :
+         {Case{"missing", 76, "Path not found"}, Case{"file", 75, "Path/file access error"}}) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        EXPECT_EQ(RunArchiveCheck(dir / c.name, out, FixedClock()), 1);
+        EXPECT_EQ(out.str(), "result=" + std::to_string(c.result) + "\nmessage=" + c.message +
+                                 "\ndetail=" + (dir / c.name).string() + "\n");
+    }
+}
+
 TEST(CmdArchive, MissingLogIsReported) {
     TempDir dir;
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunArchiveLog(dir / "archive", out, err), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), (dir / "archive.log").string() + ": File not found\n");
+    EXPECT_EQ(err.str(), "keymill-cli: " + (dir / "archive.log").string() + ": File not found\n");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-#include "app/cli/CmdCheckFile.h"
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <vector>
 
+#include "app/cli/CmdCheckFile.h"
 #include "sources/WavFile.h"
+#include "tests/support/FifoFile.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -56,29 +59,63 @@ TEST(CmdCheckFile, RandomFileAcceptedWithTheAnalysisLines) {
     EXPECT_NE(o.out.find("final=0\n"), std::string::npos);
 }
 
-TEST(CmdCheckFile, RefusalsStillExitZero) {
+TEST(CmdCheckFile, VerdictsExitZeroAndFilesNotAssessedExitOne) {
     test::TempDir dir;
     test::WriteBytes(dir / "short.bin", test::SeededBytes(4, kPad - 1));
     test::WriteBytes(dir / "zeros.bin", std::vector<uint8_t>(kPad, 0));
     test::WriteBytes(dir / "QUIET.WAV", QuietWav(kPad));
+    test::WriteBytes(dir / "empty.bin", std::vector<uint8_t>{});
+    std::filesystem::create_directory(dir / "folder.bin");
+    std::filesystem::create_symlink("nowhere.bin", dir / "dangling.bin");
+    test::FifoFile fifo(dir / "pipe.bin");
+    ASSERT_TRUE(fifo.ok());
+    // The raw-file rules do not apply to a WAV name: the same bytes are not a WAV file.
+    test::WriteBytes(dir / "random.wav", test::SeededBytes(4, 2 * kPad));
     struct Case {
         const char* file;
         std::string start;
         bool analysed;
     };
-    for (const Case& c : {Case{"short.bin", "status=-4\nlevelFlag=0\n", false},
+    // An assessment that ran exits 0 whatever its verdict; a file that could
+    // not be read, or was too short to assess, exits 1.
+    for (const Case& c : {Case{"zeros.bin", "status=-11\nlevelFlag=0\nlength=65536\n", true},
+                          Case{"QUIET.WAV", "status=-10\nlevelFlag=-1\nlength=65536\n", true},
+                          Case{"short.bin", "status=-4\nlevelFlag=0\n", false},
+                          Case{"empty.bin", "status=-4\nlevelFlag=0\n", false},
                           Case{"missing.bin", "status=53\nlevelFlag=0\n", false},
-                          Case{"zeros.bin", "status=-11\nlevelFlag=0\nlength=65536\n", true},
-                          Case{"QUIET.WAV", "status=-10\nlevelFlag=-1\nlength=65536\n", true}}) {
+                          Case{"dangling.bin", "status=53\nlevelFlag=0\n", false},
+                          Case{"folder.bin", "status=75\nlevelFlag=0\n", false},
+                          Case{"pipe.bin", "status=75\nlevelFlag=0\n", false},
+                          Case{"random.wav", "status=-1\nlevelFlag=0\n", false}}) {
         SCOPED_TRACE(c.file);
         Output o = Check(dir / c.file, kPad);
-        EXPECT_EQ(o.exit, 0);
+        EXPECT_EQ(o.exit, c.analysed ? 0 : 1);
         EXPECT_EQ(o.out.rfind(c.start, 0), 0u) << o.out;
         EXPECT_EQ(o.out.find("final=") != std::string::npos, c.analysed) << o.out;
     }
-    // The raw-file rules do not apply to a WAV name: the same bytes are not a WAV file.
-    test::WriteBytes(dir / "random.wav", test::SeededBytes(4, 2 * kPad));
-    EXPECT_EQ(Check(dir / "random.wav", kPad).out, "status=-1\nlevelFlag=0\n");
+}
+
+TEST(CmdCheckFile, ASmallFileIsRefusedBeforeTheLargestPadIsAllocated) {
+    test::TempDir dir;
+    test::WriteBytes(dir / "small.bin", test::SeededBytes(4, 8192));
+    test::WriteBytes(dir / "small.wav", QuietWav(kPad));
+    // In a child of its own, so that its peak memory is its own.
+    for (const char* name : {"small.bin", "small.wav"}) {
+        SCOPED_TRACE(name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Output o = Check(dir / name, 2147483647);
+            struct rusage usage {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            // ru_maxrss is in KiB: under half a gigabyte means the 2 GiB were never touched.
+            const bool small = usage.ru_maxrss < 512 * 1024;
+            ::_exit(o.exit == 1 && o.out == "status=-4\nlevelFlag=0\n" && small ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 TEST(CmdCheckFile, SizeOutOfRange) {

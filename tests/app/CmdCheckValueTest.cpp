@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cli/CmdCheckValue.h"
+#include "app/cli/SecretLine.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -45,18 +46,29 @@ TEST_F(CmdCheckValue, OnePassphraseLineWhateverItsEnd) {
     EXPECT_EQ(Run(std::string(64, 'q') + "\n").out, "317c7fcc5e14f082\n");
 }
 
+TEST_F(CmdCheckValue, OverlongLineIsRefusedNotBuffered) {
+    // The reader stops keeping bytes at its limit instead of growing a string.
+    const Result r = Run(std::string(kMaxPassphraseLine + 1, 'q') + "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "The passphrase line is too long.\n");
+    // A line of exactly the limit is read (what counts of it is the check's business).
+    EXPECT_NE(Run(std::string(kMaxPassphraseLine, 'q') + "\r\n").err,
+              "The passphrase line is too long.\n");
+}
+
 TEST_F(CmdCheckValue, RefusedPassphrases) {
     Result r = Run("snow \xE2\x98\x83\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              "The passphrase contains characters in Unicode format.\n\n"
+              "keymill-cli: The passphrase contains characters in Unicode format.\n\n"
               "This is not supported in this program version.\n");
     for (const char* input : {"", "\n", "\r\n"}) {
         r = Run(input);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "The passphrase must be at least 1 characters long!\n");
+        EXPECT_EQ(r.err, "keymill-cli: The passphrase must be at least 1 characters long!\n");
     }
 }
 
@@ -65,7 +77,7 @@ TEST_F(CmdCheckValue, PadThatDoesNotLoad) {
     const Result r = Run("abc\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "File not found: " + (dir_ / "PAD").string() + "\n");
+    EXPECT_EQ(r.err, "keymill-cli: File not found: " + (dir_ / "PAD").string() + "\n");
 }
 
 }  // namespace

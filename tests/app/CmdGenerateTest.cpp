@@ -1,26 +1,29 @@
 // keymill-cli generate end to end: sandbox installations, every source, both
 // variants, and the new PAD, passphrase file and archive checked afterwards.
-#include "app/cli/CmdGenerate.h"
-
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "app/InstanceHolder.h"
+#include "app/cli/CmdGenerate.h"
 #include "host/PassphraseInstall.h"
 #include "keymaterial/BufferSha256.h"
 #include "keymaterial/VelScEngine.h"
+#include "platform/SingleInstance.h"
 #include "sources/WavFile.h"
 #include "tests/sources/AlsaTestHome.h"
+#include "tests/support/FifoFile.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/SeededBytes.h"
+#include "tests/support/QuickGenerator.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
 #include "tools/Sandbox.h"
@@ -102,6 +105,7 @@ protected:
         o.passphraseStdin = variant == 2;
         o.instanceName = "keymill-test-generate-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
+        o.generatorTiming = test::kQuickGenerator;
         const fs::path home = dir_.path() / "home";
         o.environment = [home](const std::string& name) -> std::optional<std::string> {
             if (name == "HOME") {
@@ -202,6 +206,32 @@ TEST_F(GenerateTest, ActivatedRandomNumberFileBecomesThePad) {
     EXPECT_TRUE(std::equal(pad.begin() + kKeptByVariant1, pad.end(), random.begin()));
 }
 
+TEST_F(GenerateTest, ALinkedPadIsRenewedWhereItLiesInBothVariants) {
+    // The PAD kept elsewhere and reached through a link: each variant writes
+    // the new PAD into the file the link names, and the link stays.
+    const fs::path elsewhere = dir_.path() / "keys" / "PAD";
+    fs::create_directories(elsewhere.parent_path());
+    fs::rename(host_ / "PAD", elsewhere);
+    fs::create_symlink(elsewhere, host_ / "PAD");
+    for (int32_t variant : {2, 1}) {
+        SCOPED_TRACE("Variant " + std::to_string(variant));
+        const std::vector<uint8_t> random = test::SeededBytes(30 + variant, kPadSize + 5000);
+        test::WriteBytes(dir_ / "random.bin", random);
+        GenerateOptions o = Options(variant);
+        o.file = dir_ / "random.bin";
+        o.activate = true;
+        ASSERT_EQ(Run(o), 0) << err_.str();
+        EXPECT_TRUE(fs::is_symlink(host_ / "PAD"));
+        EXPECT_EQ(fs::read_symlink(host_ / "PAD"), elsewhere);
+        const std::vector<uint8_t> pad = ExpectInstalled(variant);
+        EXPECT_EQ(test::ReadBytes(elsewhere), pad);
+        EXPECT_EQ(test::ListNames(elsewhere.parent_path()), std::vector<std::string>{"PAD"});
+        oldPad_ = pad;
+        oldPhr_ = test::ReadBytes(host_ / "vel.phr");
+        fs::remove_all(host_ / "archive");
+    }
+}
+
 TEST_F(GenerateTest, ActivatedWavFileGivesItsSamplesLowBytes) {
     // Whole seconds of samples, as many as a full PAD needs.
     const std::vector<uint8_t> low = test::SeededBytes(12, 3307500);
@@ -244,6 +274,8 @@ TEST_F(GenerateTest, SoundCardNoiseIsRecordedAndMixed) {
 TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
     test::WriteBytes(dir_ / "small.bin", test::SeededBytes(3, 1000));
     test::WriteBytes(dir_ / "media.bin", test::SeededBytes(4, 100000));
+    test::FifoFile fifo(dir_ / "pipe.bin");
+    ASSERT_TRUE(fifo.ok());
     struct Case {
         const char* name;
         std::function<void(GenerateOptions&)> change;
@@ -257,29 +289,38 @@ TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
              o.passphraseStdin = false;
          },
          "", "give --passphrase-stdin"},
-        {"no passphrase on standard input", [&](GenerateOptions& o) {
+        {"no passphrase on standard input",
+         [&](GenerateOptions& o) {
              o.variant = 2;
              o.passphraseStdin = true;
-         }, "",
-         "No passphrase on standard input."},
-        {"two entries that differ", [&](GenerateOptions& o) {
+         },
+         "", "No passphrase on standard input."},
+        {"two entries that differ",
+         [&](GenerateOptions& o) {
              o.variant = 2;
              o.passphraseStdin = true;
          },
          kPassphrase + "\n" + kPassphrase + "!\n", "The two entries do not match."},
-        {"a passphrase too short", [&](GenerateOptions& o) {
+        {"a passphrase too short",
+         [&](GenerateOptions& o) {
              o.variant = 2;
              o.passphraseStdin = true;
-         }, "abc\n",
-         "The passphrase must be at least 6 characters long!"},
+         },
+         "abc\n", "The passphrase must be at least 6 characters long!"},
         {"security question answered No", [&](GenerateOptions& o) { o.yes = false; }, "",
          "--yes answers the security question"},
-        {"two sources", [&](GenerateOptions& o) { o.sound = true; }, "",
-         "Give exactly one source"},
+        {"two sources", [&](GenerateOptions& o) { o.sound = true; }, "", "Give exactly one source"},
         {"no such program folder", [&](GenerateOptions& o) { o.programDir /= "nowhere"; }, "",
          "No such program folder"},
         {"no such file", [&](GenerateOptions& o) { o.file = dir_ / "none.bin"; }, "",
          "No such file: "},
+        {"a pipe", [&](GenerateOptions& o) { o.file = fifo.path(); }, "", "Not a regular file: "},
+        {"a pipe, activated",
+         [&](GenerateOptions& o) {
+             o.file = fifo.path();
+             o.activate = true;
+         },
+         "", "Not a regular file: "},
         {"activated file too small",
          [&](GenerateOptions& o) {
              o.file = dir_ / "small.bin";
@@ -295,15 +336,124 @@ TEST_F(GenerateTest, RefusalsLeaveTheInstallationAlone) {
         {"no host program", [&](GenerateOptions&) { fs::remove(host_ / "vel.exe"); }, "",
          "Please copy Keymill into the Tessarin program folder!"},
     };
+    // A command line that cannot work is a usage error, as everywhere.
+    const std::set<std::string> usageErrors = {"variant 2 without a passphrase", "two sources",
+                                               "no such program folder"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GenerateOptions o = Options(1);
         o.file = dir_ / "media.bin";
         c.change(o);
-        EXPECT_EQ(Run(o, c.input), 1);
+        const bool usage = usageErrors.count(c.name) != 0;
+        EXPECT_EQ(Run(o, c.input), usage ? 2 : 1);
+        if (usage) {
+            EXPECT_EQ(err_.str().find("keymill-cli: "), 0u) << err_.str();
+        }
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
         ExpectUnchanged();
     }
+}
+
+// Without --program-dir the Tessarin of the user's Wine prefixes is used when
+// there is exactly one; otherwise the user is told what to name.
+TEST_F(GenerateTest, WithoutProgramDirTheWinePrefixesAreSearched) {
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(7, 300000));
+    const fs::path home = dir_.path() / "home";
+    const fs::path games = dir_.path() / "games";
+    GenerateOptions o = Options(1);
+    o.programDir.clear();
+    o.file = dir_ / "media.bin";
+    o.environment = [home, games](const std::string& name) -> std::optional<std::string> {
+        if (name == "HOME") {
+            return home.string();
+        }
+        if (name == "WINEPREFIX") {
+            return games.string();
+        }
+        if (name == "USER") {
+            return "ada";
+        }
+        return name == "LANG" ? std::optional<std::string>("en_US.UTF-8") : std::nullopt;
+    };
+
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_EQ(err_.str(), "No Tessarin installation found in the Wine prefixes " + games.string() +
+                              "/, " + home.string() +
+                              "/.wine/; name its folder with "
+                              "--program-dir.\n");
+
+    tools::WineSandboxPlaces places;
+    std::string error;
+    ASSERT_EQ(tools::MakeWineSandbox(tools::SandboxSpec{}, home / ".wine", "ada",
+                                     "Program Files (x86)", places, error),
+              0)
+        << error;
+    const std::vector<uint8_t> before = test::ReadBytes(places.hostFolder / "PAD");
+    ASSERT_EQ(Run(o), 0) << err_.str();
+    EXPECT_EQ(err_.str().rfind("Tessarin found in " + places.programFolder.string() + "/\n", 0), 0u)
+        << err_.str();
+    const std::vector<uint8_t> after = test::ReadBytes(places.hostFolder / "PAD");
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before);
+
+    tools::WineSandboxPlaces second;
+    ASSERT_EQ(
+        tools::MakeWineSandbox(tools::SandboxSpec{}, games, "ada", "Program Files", second, error),
+        0)
+        << error;
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_EQ(err_.str(),
+              "Tessarin is installed in more than one place; name one with --program-dir:\n  " +
+                  second.programFolder.string() + "/\n  " + places.programFolder.string() + "/\n");
+    EXPECT_EQ(test::ReadBytes(places.hostFolder / "PAD"), after);
+}
+
+// Another generate for any installation holds the lock: the second one says
+// so on standard error, naming it and its folder, and changes nothing.
+TEST_F(GenerateTest, ASecondGenerateNamesTheRunningOne) {
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(8, 300000));
+    GenerateOptions o = Options(1);
+    o.file = dir_ / "media.bin";
+    SingleInstance running;
+    ASSERT_TRUE(
+        running.Acquire(o.instanceName, InstanceHolderRecord(kGenerateFrontEnd, "/srv/Other/")));
+    EXPECT_EQ(Run(o), 1);
+    EXPECT_NE(err_.str().find("keymill-cli generate is making a new PAD for the installation in "
+                              "/srv/Other/."),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(err_.str().find("show its window"), std::string::npos) << err_.str();
+    ExpectUnchanged();
+}
+
+// A person at a terminal is asked: the passphrase twice (unseen), and the
+// security question as y/N with No as the default.
+TEST_F(GenerateTest, OnATerminalThePassphraseAndTheQuestionAreAsked) {
+    test::WriteBytes(dir_ / "media.bin", test::SeededBytes(7, 300000));
+    GenerateOptions o = Options(2);
+    o.file = dir_ / "media.bin";
+    o.terminal = true;
+    o.passphraseStdin = false;
+    o.yes = false;
+
+    // An empty answer is No: nothing changes.
+    EXPECT_EQ(Run(o, kPassphrase + "\n" + kPassphrase + "\n\n"), 1);
+    const std::string asked = err_.str();
+    const std::size_t entry = asked.find("New passphrase: \n");
+    const std::size_t again = asked.find("Repeat the passphrase: \n");
+    const std::size_t question = asked.find("Replace the PAD? [y/N] ");
+    EXPECT_NE(entry, std::string::npos) << asked;
+    EXPECT_LT(entry, again);
+    EXPECT_LT(again, question);
+    EXPECT_EQ(asked.find(kPassphrase), std::string::npos) << "the passphrase is never shown";
+    EXPECT_NE(asked.find("keymill-cli: The current PAD was kept.\n"), std::string::npos) << asked;
+    ExpectUnchanged();
+
+    // --passphrase-stdin on a terminal asks the same way; "y" replaces the PAD.
+    o.passphraseStdin = true;
+    ASSERT_EQ(Run(o, kPassphrase + "\n" + kPassphrase + "\ny\n"), 0) << err_.str();
+    EXPECT_NE(err_.str().find("Repeat the passphrase: "), std::string::npos);
+    ExpectInstalled(2);
 }
 
 TEST_F(GenerateTest, InterruptCancelsTheTransferAndInstallsNothing) {

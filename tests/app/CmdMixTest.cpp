@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "app/cli/Commands.h"
 #include "keymaterial/VelHash.h"
 #include "tests/support/SeededBytes.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill::cli {
@@ -68,7 +68,7 @@ TEST(CmdMix, ExistingOutputNeedsForce) {
 
     std::ostringstream err;
     EXPECT_EQ(RunMix(in, out, false, err), 1);
-    EXPECT_EQ(err.str(), "File already exists\n");
+    EXPECT_EQ(err.str(), "keymill-cli: " + out + " exists; use --force\n");
     EXPECT_EQ(ReadBytes(dir / "out"), old);
 
     EXPECT_EQ(RunCommandLine({"mix", in, "-o", out}), 1);
@@ -76,6 +76,22 @@ TEST(CmdMix, ExistingOutputNeedsForce) {
     EXPECT_EQ(RunCommandLine({"mix", in, "-o", out, "--force"}), 0);
     EXPECT_EQ(ReadBytes(dir / "out"), Mixed(bytes));
     EXPECT_EQ(ListNames(dir.path()), (std::vector<std::string>{"in", "out"}));
+}
+
+TEST(CmdMix, ForceReplacesRegularFilesOnly) {
+    TempDir dir;
+    WriteBytes(dir / "in", SeededBytes(1, 70000));
+    WriteBytes(dir / "target", SeededBytes(2, 10));
+    for (const std::string& name : test::MakeNonRegularOutputs(dir.path())) {
+        SCOPED_TRACE(name);
+        const std::filesystem::file_status before = std::filesystem::symlink_status(dir / name);
+        std::ostringstream err;
+        EXPECT_EQ(RunMix(dir / "in", dir / name, true, err), 1);
+        EXPECT_EQ(err.str(), "keymill-cli: " + (dir / name).string() +
+                                 ": not a regular file; --force replaces regular files only.\n");
+        EXPECT_EQ(std::filesystem::symlink_status(dir / name).type(), before.type());
+    }
+    EXPECT_EQ(ReadBytes(dir / "target"), SeededBytes(2, 10));
 }
 
 TEST(CmdMix, InPlaceWithForce) {
@@ -104,11 +120,14 @@ TEST(CmdMix, FailuresLeaveNoOutput) {
         std::string message;
     };
     const Case cases[] = {
-        {dir / "missing", dir / "out", "File not found\n"},
+        {dir / "missing", dir / "out",
+         "keymill-cli: File not found: " + (dir / "missing").string() + "\n"},
         {dir / "huge", dir / "out",
-         "The file is larger than 2147483647 bytes and cannot be mixed.\n"},
-        {dir / "in", dir / "no" / "such" / "out", "File not found\n"},
-        {dir / "in", dir / "in" / "out", "Path not found\n"},
+         "keymill-cli: The file is larger than 2147483647 bytes and cannot be mixed.\n"},
+        {dir / "in", dir / "no" / "such" / "out",
+         "keymill-cli: File not found: " + (dir / "no" / "such" / "out").string() + "\n"},
+        {dir / "in", dir / "in" / "out",
+         "keymill-cli: Path not found: " + (dir / "in" / "out").string() + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.string() + " -> " + c.output.string());

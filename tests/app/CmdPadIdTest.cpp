@@ -42,10 +42,11 @@ TEST(CmdPadId, PadThatDoesNotLoad) {
         std::filesystem::path pad;
         std::string err;
     } cases[] = {
-        {dir / "missing", "File not found: " + (dir / "missing").string() + "\n"},
-        {dir / "short", "Can't load file. The file is shorter than 3293184 bytes: " +
+        {dir / "missing", "keymill-cli: File not found: " + (dir / "missing").string() + "\n"},
+        {dir / "short", "keymill-cli: Can't load file. The file is shorter than 3293184 bytes: " +
                             (dir / "short").string() + "\n"},
-        {"/proc/self/mem", "Can't load file. The file cannot be opened or read: /proc/self/mem\n"},
+        {"/proc/self/mem",
+         "keymill-cli: Can't load file. The file cannot be opened or read: /proc/self/mem\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pad);

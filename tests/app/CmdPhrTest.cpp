@@ -62,9 +62,11 @@ TEST(CmdPhr, FilesThatDoNotLoadPrintOnlyTheStatus) {
         std::string err;
     } cases[] = {
         {dir / "short.phr", "status=-1\n",
-         "The file contains incorrect entries: " + (dir / "short.phr").string() + "\n"},
-        {dir / "missing", "status=53\n", "File not found: " + (dir / "missing").string() + "\n"},
-        {"", "status=52\n", "Bad file name or number: \n"},
+         "keymill-cli: The file contains incorrect entries: " + (dir / "short.phr").string() +
+             "\n"},
+        {dir / "missing", "status=53\n",
+         "keymill-cli: File not found: " + (dir / "missing").string() + "\n"},
+        {"", "status=52\n", "keymill-cli: Bad file name or number: \n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

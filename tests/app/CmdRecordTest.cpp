@@ -1,13 +1,13 @@
 // keymill-cli record through the real ALSA library, with the default capture
 // device routed to a file of known samples.
 
-#include "app/cli/CmdRecord.h"
-
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <vector>
 
+#include "app/cli/CmdRecord.h"
 #include "tests/sources/AlsaTestHome.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
@@ -55,7 +55,7 @@ TEST(CmdRecord, ExistingOutputNeedsForce) {
     test::WriteText(dir / "old.wav", "old");
     std::ostringstream err;
     EXPECT_EQ(RunRecord(1, dir / "old.wav", false, err), 1);
-    EXPECT_NE(err.str().find("File already exists"), std::string::npos);
+    EXPECT_EQ(err.str(), "keymill-cli: " + (dir / "old.wav").string() + " exists; use --force\n");
     EXPECT_EQ(test::ReadBytes(dir / "old.wav").size(), 3u);
     EXPECT_EQ(RunRecord(1, dir / "old.wav", true, err), 0);
     EXPECT_EQ(test::ReadBytes(dir / "old.wav").size(), 44u + 44100 + 1);
@@ -69,24 +69,48 @@ TEST(CmdRecord, FailuresLeaveNoFile) {
         std::ostringstream err;
         EXPECT_EQ(RunRecord(1, dir / "a.wav", false, err), 1);
         EXPECT_EQ(err.str(),
-                  "The recording could not be started.\nSystem error: Device unavailable\n");
+                  "keymill-cli: The recording could not be started.\nSystem error: Device "
+                  "unavailable\n");
     }
     test::AlsaTestHome home(Ramp(3 * 22050));
     {
         std::ostringstream err;
         EXPECT_EQ(RunRecord(5, dir / "b.wav", false, err, [] { return true; }), 1);
-        EXPECT_EQ(err.str(), "Interrupted; no file was written.\n");
+        EXPECT_EQ(err.str(), "keymill-cli: Interrupted; no file was written.\n");
     }
     {
         std::ostringstream err;
         EXPECT_EQ(RunRecord(1, dir / "no" / "c.wav", false, err), 1);
-        EXPECT_EQ(err.str(), "File not found\n");
+        EXPECT_EQ(err.str(),
+                  "keymill-cli: File not found: " + (dir / "no" / "c.wav").string() + "\n");
     }
     for (int64_t seconds : {int64_t{0}, kMaxRecordSeconds + 1}) {
         std::ostringstream err;
         EXPECT_EQ(RunRecord(seconds, dir / "d.wav", false, err), 1);
     }
     EXPECT_TRUE(test::ListNames(dir.path()).empty());
+}
+
+// The capture here runs far faster than real time, as a file-backed or
+// buffered device does: the bar must still pass through the percentages as
+// the bytes come, not jump from 0 % to 100 % at the end.
+TEST(CmdAcquireSound, TheBarFollowsTheBytesGathered) {
+    const std::vector<uint8_t> want = test::SeededBytes(33, 150000);
+    test::AlsaTestHome home(test::NoiseSpelling(want));
+    test::TempDir dir;
+    std::ostringstream err;
+    std::ostringstream progress;
+    ASSERT_EQ(RunSoundAcquire(static_cast<int64_t>(want.size()), dir / "raw.bin", false, err, {},
+                              &progress),
+              0)
+        << err.str();
+    std::set<int> shown;
+    const std::string bars = progress.str();
+    for (std::size_t at = bars.find("] "); at != std::string::npos; at = bars.find("] ", at + 1)) {
+        shown.insert(std::stoi(bars.substr(at + 2)));
+    }
+    EXPECT_GE(shown.size(), 30u) << bars;
+    EXPECT_EQ(*shown.rbegin(), 100);
 }
 
 TEST(CmdAcquireSound, WritesTheRecordedBytesWholeOrNotAtAll) {
@@ -104,20 +128,21 @@ TEST(CmdAcquireSound, WritesTheRecordedBytesWholeOrNotAtAll) {
     {
         std::ostringstream err;
         EXPECT_EQ(RunSoundAcquire(10, out, false, err), 1);
-        EXPECT_EQ(err.str(), "File already exists\n");
+        EXPECT_EQ(err.str(), "keymill-cli: " + out.string() + " exists; use --force\n");
         EXPECT_EQ(test::ReadBytes(out), want);
     }
     {
         std::ostringstream err;
         EXPECT_EQ(RunSoundAcquire(10, dir / "x.bin", false, err, [] { return true; }), 1);
-        EXPECT_EQ(err.str(), "Interrupted; no file was written.\n");
+        EXPECT_EQ(err.str(), "keymill-cli: Interrupted; no file was written.\n");
     }
     {
         auto missing = test::AlsaTestHome::MissingDevice();
         std::ostringstream err;
         EXPECT_EQ(RunSoundAcquire(10, dir / "y.bin", false, err), 1);
         EXPECT_EQ(err.str(),
-                  "The recording could not be started.\nSystem error: Device unavailable\n");
+                  "keymill-cli: The recording could not be started.\nSystem error: Device "
+                  "unavailable\n");
     }
     EXPECT_EQ(test::ListNames(dir.path()), std::vector<std::string>{"raw.bin"});
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "keymaterial/PadScrawler.h"
 #include "platform/File.h"
 #include "tests/support/SeededBytes.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill::cli {
@@ -64,13 +64,30 @@ TEST(CmdScrawl, ExistingOutputNeedsForce) {
     WriteBytes(dir / "PAD", std::vector<uint8_t>{1, 2, 3});
     std::ostringstream err;
     EXPECT_EQ(RunScrawl(dir / "in.bin", kSize, dir / "PAD", false, false, err), 1);
-    EXPECT_EQ(err.str(), "File already exists\n");
+    EXPECT_EQ(err.str().rfind("keymill-cli: ", 0), 0u);
+    EXPECT_NE(err.str().find(" exists; use --force\n"), std::string::npos);
     EXPECT_EQ(ReadBytes(dir / "PAD"), (std::vector<uint8_t>{1, 2, 3}));
 
     std::ostringstream quiet;
     EXPECT_EQ(RunScrawl(dir / "in.bin", kSize, dir / "PAD", true, false, quiet), 0);
     EXPECT_EQ(quiet.str(), "");
     EXPECT_EQ(ReadBytes(dir / "PAD"), ScrawlDirectly(dir / "in.bin", kSize));
+}
+
+TEST(CmdScrawl, ForceReplacesRegularFilesOnly) {
+    TempDir dir;
+    WriteBytes(dir / "in.bin", SeededBytes(1, 40000));
+    WriteBytes(dir / "target", SeededBytes(2, 10));
+    for (const std::string& name : test::MakeNonRegularOutputs(dir.path())) {
+        SCOPED_TRACE(name);
+        const std::filesystem::file_status before = std::filesystem::symlink_status(dir / name);
+        std::ostringstream err;
+        EXPECT_EQ(RunScrawl(dir / "in.bin", kSize, dir / name, true, false, err), 1);
+        EXPECT_EQ(err.str(), "keymill-cli: " + (dir / name).string() +
+                                 ": not a regular file; --force replaces regular files only.\n");
+        EXPECT_EQ(std::filesystem::symlink_status(dir / name).type(), before.type());
+    }
+    EXPECT_EQ(ReadBytes(dir / "target"), SeededBytes(2, 10));
 }
 
 TEST(CmdScrawl, FailuresPrintTheErrorTextAndWriteNothing) {
@@ -87,13 +104,18 @@ TEST(CmdScrawl, FailuresPrintTheErrorTextAndWriteNothing) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {dir / "missing.bin", kSize, dir / "out", "File not found\n"},
-        {dir / "empty.bin", kSize, dir / "out", "Input past end\n"},
-        {dir / "in.bin", kSize, dir / "no" / "out", "File not found\n"},
-        {dir / "in.bin", 0, dir / "out", "The size must be between 1 and 104857600 bytes.\n"},
-        {dir / "in.bin", -5, dir / "out", "The size must be between 1 and 104857600 bytes.\n"},
+        {dir / "missing.bin", kSize, dir / "out",
+         "keymill-cli: File not found: " + (dir / "missing.bin").string() + "\n"},
+        {dir / "empty.bin", kSize, dir / "out",
+         "keymill-cli: Input past end: " + (dir / "empty.bin").string() + "\n"},
+        {dir / "in.bin", kSize, dir / "no" / "out",
+         "keymill-cli: File not found: " + (dir / "no" / "out").string() + "\n"},
+        {dir / "in.bin", 0, dir / "out",
+         "keymill-cli: The size must be between 1 and 104857600 bytes.\n"},
+        {dir / "in.bin", -5, dir / "out",
+         "keymill-cli: The size must be between 1 and 104857600 bytes.\n"},
         {dir / "in.bin", 104857601, dir / "out",
-         "The size must be between 1 and 104857600 bytes.\n"},
+         "keymill-cli: The size must be between 1 and 104857600 bytes.\n"},
     };
     for (const Case& c : cases) {
         std::ostringstream err;

@@ -53,8 +53,8 @@ TEST(CmdSha256, UnreadableFilesAreReportedAndTheRestHashed) {
     const Result r = RunCommand({missing, abc, dir.path().string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, std::string(kAbc) + "  " + abc + "\n");
-    EXPECT_EQ(r.err, "File not found: " + missing + "\nPath/file access error: " +
-                         dir.path().string() + "\n");
+    EXPECT_EQ(r.err, "keymill-cli: File not found: " + missing +
+                         "\nkeymill-cli: Path/file access error: " + dir.path().string() + "\n");
 }
 
 TEST(CmdSha256, NamesThatWouldBreakTheLineAreEscaped) {

@@ -88,10 +88,12 @@ TEST_F(ConsoleScriptTest, AFailedStepEndsTheScript) {
 }
 
 TEST_F(ConsoleScriptTest, AnswersForBoxesMenusFilesAndThePassphrase) {
-    dialog_.boxAnswer = [](std::string_view, std::string_view caption, uint32_t) {
-        return caption == "Security question" ? IDNO : 0;
+    dialog_.boxAnswer = [](BoxKind kind, std::string_view, std::string_view, uint32_t) {
+        return kind == BoxKind::kReplaceQuestion ? IDNO : 0;
     };
-    EXPECT_EQ(dialog_.ShowMessage("Replace?", "Security question", MB_YESNO), IDNO);
+    EXPECT_EQ(
+        dialog_.TypedBox(BoxKind::kReplaceQuestion, "Replace?", "Security question", MB_YESNO),
+        IDNO);
     EXPECT_EQ(dialog_.ShowMessage("Cancel?", "Keymill", MB_YESNO), IDYES);  // default button
 
     dialog_.menuAnswers = {3002};
@@ -110,13 +112,17 @@ TEST_F(ConsoleScriptTest, AnswersForBoxesMenusFilesAndThePassphrase) {
     EXPECT_EQ(chosen, dir / "there");
     EXPECT_FALSE(dialog_.OpenFile(request, chosen));
 
-    std::string entry;
-    std::string confirmation;
+    SecretText entry;
+    SecretText confirmation;
     EXPECT_FALSE(dialog_.AskPassphrase({}, entry, confirmation));
-    dialog_.SetPassphraseAnswer("first words", "first word");
+    SecretText given;
+    SecretText repeated;
+    ASSERT_EQ(given.Assign("first words"), err::kOk);
+    ASSERT_EQ(repeated.Assign("first word"), err::kOk);
+    dialog_.SetPassphraseAnswer(std::move(given), std::move(repeated));
     EXPECT_TRUE(dialog_.AskPassphrase({}, entry, confirmation));
-    EXPECT_EQ(entry, "first words");
-    EXPECT_EQ(confirmation, "first word");
+    EXPECT_EQ(entry.View(), "first words");
+    EXPECT_EQ(confirmation.View(), "first word");
     // Given once: a second prompt is cancelled rather than answered alike forever.
     EXPECT_FALSE(dialog_.AskPassphrase({}, entry, confirmation));
 

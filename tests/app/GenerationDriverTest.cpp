@@ -74,6 +74,8 @@ TEST_F(DriverTest, SecurityQuestionNamesTheHostFolder) {
     const auto& box = dialog_.boxes[0];
     EXPECT_EQ(box.caption, "Security question");
     EXPECT_EQ(box.flags, 0x134u);
+    // The kind is what a backend without a person answers by.
+    EXPECT_EQ(box.kind, BoxKind::kReplaceQuestion);
     EXPECT_EQ(box.text, "Location\r" + hostFolder_.string() + "\r\r" + program().Text(39));
     EXPECT_EQ(box.text.substr(box.text.size() - 55),
               "Are you sure you want to replace the existing PAD file?");

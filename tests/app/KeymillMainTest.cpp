@@ -1,12 +1,11 @@
-#include "app/KeymillMain.h"
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "app/InstanceHolder.h"
+#include "app/KeymillMain.h"
 #include "platform/SingleInstance.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
@@ -67,6 +66,37 @@ TEST_F(KeymillMainTest, SecondStartAsksTheFirstToShowItselfAndEndsSilently) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(requested);
+}
+
+// keymill-cli generate holds the lock and has no window: the second start
+// says who is running and for which installation, and asks nobody to show.
+TEST_F(KeymillMainTest, SecondStartNamesAHolderWithoutAWindow) {
+    SingleInstance first;
+    ASSERT_TRUE(first.Acquire(options_.instanceName,
+                              InstanceHolderRecord(kGenerateFrontEnd, "/srv/Tessarin/")));
+    EXPECT_EQ(SingleInstance::HolderRecord(options_.instanceName),
+              "keymill-cli generate\n/srv/Tessarin/\n");
+    EXPECT_EQ(RunKeymill(dialog_, options_), kAnotherInstanceBusy);
+    ASSERT_EQ(dialog_.boxes.size(), 1u);
+    EXPECT_EQ(dialog_.boxes[0].text,
+              "keymill-cli generate is making a new PAD for the installation in "
+              "/srv/Tessarin/.\rOnly one can work at a time: please start Keymill again when it "
+              "has finished.");
+    EXPECT_EQ(dialog_.boxes[0].caption, "Keymill");
+    EXPECT_TRUE(dialog_.controls.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(first.ShowRequested());
+    first.Release();
+
+    // The running one leaves its own name and folder in the lock.
+    dialog_.script.push_back([&] {
+        const InstanceHolder holder =
+            ParseInstanceHolder(SingleInstance::HolderRecord(options_.instanceName));
+        EXPECT_EQ(holder.frontEnd, "keymill");
+        EXPECT_EQ(holder.folder, options_.programFolder.string());
+        dialog_.Click(1301);
+    });
+    EXPECT_EQ(RunKeymill(dialog_, options_), 1301);
 }
 
 TEST_F(KeymillMainTest, RefusedStartUpEndsAfterItsBoxAndReleasesTheInstance) {

@@ -33,7 +33,7 @@ TEST(Language, UiLanguageChoosesTheColumn) {
 TEST(Language, FrenchSlotCarriesEnglishTexts) {
     C_LANGUAGE french = Prepared(0x040C);
     C_LANGUAGE english = Prepared(0x0409);
-    for (int i = 0; i <= 94; ++i) {
+    for (int i = 0; i <= C_LANGUAGE::kHighestIndex; ++i) {
         EXPECT_EQ(french.Text(i), english.Text(i)) << i;
     }
 }
@@ -50,7 +50,7 @@ TEST(Language, HostOverrideWithinRangeOnly) {
 
 TEST(Language, IndicesOutsideTheTableAndUnusedOnesAreEmpty) {
     C_LANGUAGE c = Prepared(0x0407);
-    for (int i : {-1, 0, 9, 38, 52, 71, 79, 80, 82, 86, 94, 95}) {
+    for (int i : {-1, 0, 9, 38, 52, 71, 79, 80, 82, 86, 94, 95, 135}) {
         EXPECT_EQ(c.Text(i), "") << i;
     }
 }
@@ -63,6 +63,11 @@ TEST(Language, EveryUsedIndexHasBothLanguages) {
                       (i >= 82 && i <= 86);
         EXPECT_EQ(german.Text(i).empty(), unused) << i;
         EXPECT_EQ(english.Text(i).empty(), unused) << i;
+    }
+    // Start-up's sentences about a mended installation.
+    for (int i : {133, 134}) {
+        EXPECT_FALSE(german.Text(i).empty()) << i;
+        EXPECT_FALSE(english.Text(i).empty()) << i;
     }
 }
 

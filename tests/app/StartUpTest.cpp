@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/InstallationChoice.h"
 #include "platform/File.h"
+#include "tests/host/ArchiveTestSupport.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
@@ -304,7 +308,7 @@ TEST_F(StartUpTest, UnreadableSettingsNameTheFileAndTheSystemError) {
         Make();
         c.damage(host_ / "vel.ini");
         dialog_.boxes.clear();
-        EXPECT_EQ(Start(), startup::kMsgCantLoad);
+        EXPECT_EQ(Start(), Index(Msg::kCantLoad));
         EXPECT_EQ(OnlyBox().text, Text(host_ / "vel.ini") + "\r\rCan't load file.\r\r\rSystem error: " +
                                       c.error);
         EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
@@ -336,8 +340,8 @@ TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
          "File not found."},
         {"vel.phr of 83 bytes", [](const fs::path& h) { fs::resize_file(h / "vel.phr", 83); },
          "vel.phr", 63, "The file contains incorrect entries."},
-        {"vel.phr of another PAD", phrWith([](test::PhrContent& p) { p.padId[0] ^= 1; }),
-         "vel.phr", 63, "The file contains incorrect entries."},
+        {"vel.phr of another PAD", phrWith([](test::PhrContent& p) { p.padId[0] ^= 1; }), "vel.phr",
+         63, "The file contains incorrect entries."},
         {"vel.phr without a used entry",
          phrWith([](test::PhrContent& p) { p.entries[1].used = false; }), "vel.phr", 63,
          "The file contains incorrect entries."},
@@ -348,7 +352,25 @@ TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
              fs::remove(h / "vel.phr");
              fs::create_directory(h / "vel.phr");
          },
-         "vel.phr", 74, "File not found."},
+         "vel.phr", 76, "Can't load file.\r\r\rSystem error: Path/file access error"},
+        {"vel.phr a loop of links",
+         [](const fs::path& h) {
+             fs::remove(h / "vel.phr");
+             fs::create_symlink("vel.phr", h / "vel.phr");
+         },
+         "vel.phr", 76, "Can't load file.\r\r\rSystem error: Path/file access error"},
+        {"PAD a folder",
+         [](const fs::path& h) {
+             fs::remove(h / "PAD");
+             fs::create_directory(h / "PAD");
+         },
+         "PAD", 76, "Can't load file."},
+        {"PAD a loop of links",
+         [](const fs::path& h) {
+             fs::remove(h / "PAD");
+             fs::create_symlink("PAD", h / "PAD");
+         },
+         "PAD", 76, "Can't load file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,7 +394,7 @@ TEST_F(StartUpTest, NoWriteAccessNamesTheFolder) {
         if (!locked.Works()) {
             GTEST_SKIP() << "this file system cannot refuse root a new file";
         }
-        EXPECT_EQ(Start(), startup::kMsgWriteAccess);
+        EXPECT_EQ(Start(), Index(Msg::kWriteAccess));
         EXPECT_EQ(OnlyBox().text, Text(folder) + "/\r\rWrite access is required.");
         EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
         ExitSteps(program_);
@@ -396,6 +418,60 @@ TEST_F(StartUpTest, LanguageFromTheSystemAndTheSettings) {
         ASSERT_EQ(Start(), 0);
         EXPECT_EQ(program_.catalogue.Language(), c.language);
         ExitSteps(program_);
+    }
+}
+
+TEST_F(StartUpTest, AnInterruptedInstallIsMendedAndTheUserToldInOneSentence) {
+    struct Case {
+        int32_t language;
+        bool recorded;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{1, true, "An interrupted installation of a new PAD file has been completed."},
+          Case{0, true,
+               "Eine unterbrochene Installation einer neuen PAD-Datei wurde "
+               "abgeschlossen."},
+          Case{1, false,
+               "An interrupted installation of a new PAD file has been undone; the "
+               "previous PAD file remains in use."},
+          Case{0, false,
+               "Eine unterbrochene Installation einer neuen PAD-Datei wurde "
+               "r\u00fcckg\u00e4ngig gemacht; die bisherige PAD-Datei bleibt in "
+               "Gebrauch."}}) {
+        SCOPED_TRACE(c.text);
+        Make(4, c.language);
+        const std::vector<uint8_t> oldPad = test::ReadBytes(host_ / "PAD");
+        // A new pair staged as an install leaves it, killed before the renames.
+        const std::vector<uint8_t> newPad = test::SeededPad(77);
+        test::WriteBytes(host_ / ".PAD.keymill-new", newPad);
+        std::string error;
+        ASSERT_EQ(tools::WritePhrFileFor(host_ / ".PAD.keymill-new", host_ / ".vel.phr.keymill-new",
+                                         "new passphrase", error),
+                  0)
+            << error;
+        if (c.recorded) {
+            const std::string record =
+                "Keymill install record 1\nPAD=" + (host_ / "PAD").string() +
+                "\nPAD-SHA256=" + test::Sha256Text(newPad) +
+                "\nPHR=" + (host_ / "vel.phr").string() + "\nPHR-SHA256=" +
+                test::Sha256Text(test::ReadBytes(host_ / ".vel.phr.keymill-new")) + "\n";
+            test::WriteBytes(host_ / ".keymill-install",
+                             std::vector<uint8_t>(record.begin(), record.end()));
+        }
+        dialog_.boxes.clear();
+        ASSERT_EQ(Start(), 0);
+        EXPECT_EQ(OnlyBox().text, c.text);
+        EXPECT_EQ(OnlyBox().flags, MB_OK | MB_ICONINFORMATION);
+        EXPECT_EQ(test::ReadBytes(host_ / "PAD"), c.recorded ? newPad : oldPad);
+        // Nothing hidden stays; a completed install's PAD went into the archive.
+        std::vector<std::string> names = {"PAD", "archive.log", "vel.exe", "vel.ini", "vel.phr"};
+        if (c.recorded) {
+            names.insert(names.begin() + 1, "archive");
+        }
+        EXPECT_EQ(test::ListNames(host_), names);
+        ExitSteps(program_);
+        fs::remove_all(host_);
     }
 }
 
@@ -463,7 +539,7 @@ TEST_F(WinePrefixStartUpTest, HostFolderIsTheRoamingFolderOfTheProgramsName) {
 
 TEST_F(WinePrefixStartUpTest, MissingHostFolderMeansTheHostWasNeverUsed) {
     fs::remove_all(data_);
-    EXPECT_EQ(Start(program_folder_), startup::kMsgNotUsedByUser);
+    EXPECT_EQ(Start(program_folder_), Index(Msg::kNotUsedByUser));
     EXPECT_EQ(OnlyBox().text,
               "Apparently Tessarin has not been used by the current user profile. Please start "
               "Tessarin once to perform the initialization! Then you can use Keymill.");
@@ -472,11 +548,176 @@ TEST_F(WinePrefixStartUpTest, MissingHostFolderMeansTheHostWasNeverUsed) {
 
 TEST_F(WinePrefixStartUpTest, Edition1InProgramFilesIsRefused) {
     test::WriteBytes(program_folder_ / "vel.exe", pe::ImageWithVersion(pe::HostRecord(2, 3)));
-    EXPECT_EQ(Start(program_folder_), startup::kMsgProgramFilesHost);
+    EXPECT_EQ(Start(program_folder_), Index(Msg::kProgramFilesHost));
     EXPECT_EQ(OnlyBox().text,
               "Keymill works in the present version 2.3.x only when Tessarin was not installed in "
               "Windows-program-folder.");
     EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+}
+
+// An installed Keymill (its folder holds no vel.exe) and the Tessarin
+// installations of the user's Wine prefixes: what start-up works for.
+TEST_F(StartUpTest, InstalledKeymillFindsTessarinInTheWinePrefixes) {
+    struct Installed {
+        std::string prefix;  // relative to the test folder
+        std::string programFiles;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Installed> installed;
+        bool winePrefixSet;           // WINEPREFIX names "games"
+        std::deque<int32_t> answers;  // to the questions, in order
+        int32_t result;
+        std::string programFolder;  // relative to the test folder; "bin/": Keymill's own
+        std::size_t questions;
+    };
+    const std::string x86 = "Program Files (x86)";
+    const std::string plain = "Program Files";
+    const Case cases[] = {
+        {"none: the message to copy Keymill", {}, true, {}, 56, "bin/", 0},
+        {"~/.wine only",
+         {{"home/.wine", x86}},
+         false,
+         {},
+         0,
+         "home/.wine/drive_c/Program Files (x86)/Tessarin/",
+         0},
+        {"$WINEPREFIX only",
+         {{"games", plain}},
+         true,
+         {},
+         0,
+         "games/drive_c/Program Files/Tessarin/",
+         0},
+        {"both prefixes, the first taken",
+         {{"home/.wine", x86}, {"games", x86}},
+         true,
+         {IDYES},
+         0,
+         "games/drive_c/Program Files (x86)/Tessarin/",
+         1},
+        {"both prefixes, the second taken",
+         {{"home/.wine", x86}, {"games", x86}},
+         true,
+         {IDNO, IDYES},
+         0,
+         "home/.wine/drive_c/Program Files (x86)/Tessarin/",
+         2},
+        {"both prefixes, cancelled",
+         {{"home/.wine", x86}, {"games", x86}},
+         true,
+         {IDCANCEL},
+         startup::kNoInstallationChosen,
+         "",
+         1},
+        {"32- and 64-bit folders, both declined",
+         {{"home/.wine", x86}, {"home/.wine", plain}},
+         false,
+         {IDNO, IDNO},
+         startup::kNoInstallationChosen,
+         "",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path bin = dir.path() / "bin";
+        fs::create_directories(bin);
+        for (const Installed& i : c.installed) {
+            tools::WineSandboxPlaces places;
+            std::string error;
+            ASSERT_EQ(tools::MakeWineSandbox(tools::SandboxSpec{}, dir.path() / i.prefix, "ada",
+                                             i.programFiles, places, error),
+                      0)
+                << error;
+        }
+        Environment env{
+            {"HOME", (dir.path() / "home").string()}, {"USER", "ada"}, {"LANG", "en_US.UTF-8"}};
+        if (c.winePrefixSet) {
+            env["WINEPREFIX"] = (dir.path() / "games").string();
+        }
+        Program program;
+        test::ScriptedDialog dialog;
+        dialog.boxAnswers = c.answers;
+        StartUpOptions options;
+        options.programFolder = bin;
+        options.searchWinePrefixes = true;
+        options.environment = LookupIn(env);
+        options.forbidCoreDumps = false;
+        EXPECT_EQ(StartUp(program, dialog, options), c.result);
+
+        std::size_t questions = 0;
+        for (const auto& box : dialog.boxes) {
+            if (box.flags == (MB_YESNOCANCEL | MB_ICONQUESTION)) {
+                ++questions;
+                EXPECT_EQ(box.caption, "Keymill");
+            }
+        }
+        EXPECT_EQ(questions, c.questions);
+        if (c.result == 56) {
+            ASSERT_EQ(dialog.boxes.size(), 1u);
+            EXPECT_EQ(dialog.boxes[0].text,
+                      "Please copy Keymill into the Tessarin program folder!");
+        }
+        if (!c.programFolder.empty()) {
+            EXPECT_EQ(program.host.programFolder, Text(dir.path() / c.programFolder));
+        }
+        if (c.result == 0) {
+            // The host rules apply to the folder found: data in the prefix's
+            // roaming folder, which passed the write test.
+            const fs::path programFiles =
+                (dir.path() / c.programFolder).parent_path().parent_path();
+            const fs::path driveC = programFiles.parent_path();
+            EXPECT_EQ(program.host.programFiles, Text(programFiles) + "/");
+            EXPECT_EQ(program.host.hostFolder,
+                      Text(driveC / "users/ada/AppData/Roaming/Tessarin") + "/");
+            EXPECT_EQ(program.host.edition, 2);
+        }
+        ExitSteps(program);
+    }
+}
+
+TEST_F(StartUpTest, KeymillBesideVelExeOrGivenAFolderDoesNotSearch) {
+    // A Tessarin in ~/.wine as well; the rule for the program's own folder
+    // comes first, and a folder named on the command line is not searched past.
+    tools::WineSandboxPlaces places;
+    std::string error;
+    ASSERT_EQ(tools::MakeWineSandbox(tools::SandboxSpec{}, dir_.path() / "home" / ".wine", "ada",
+                                     "Program Files (x86)", places, error),
+              0)
+        << error;
+    env_["USER"] = "ada";
+    StartUpOptions options;
+    options.programFolder = host_;
+    options.searchWinePrefixes = true;
+    options.environment = LookupIn(env_);
+    options.forbidCoreDumps = false;
+    ASSERT_EQ(StartUp(program_, dialog_, options), 0);
+    EXPECT_EQ(program_.host.programFolder, Text(host_) + "/");
+    ExitSteps(program_);
+
+    fs::create_directories(dir_.path() / "empty");
+    options.programFolder = dir_.path() / "empty";
+    options.searchWinePrefixes = false;
+    EXPECT_EQ(StartUp(program_, dialog_, options), Index(Msg::kCopyIntoHostFolder));
+    EXPECT_EQ(OnlyBox().text, "Please copy Keymill into the Tessarin program folder!");
+}
+
+TEST(InstallationChoice, QuestionListsEveryInstallationInTheUsersLanguage) {
+    const std::vector<fs::path> found = {"/home/ada/.wine/drive_c/Program Files (x86)/Tessarin/",
+                                         "/home/ada/.wine/drive_c/Program Files/Tessarin/"};
+    EXPECT_EQ(InstallationQuestion(found, 1, C_LANGUAGE::kEnglish),
+              "Tessarin is installed in more than one place:\r"
+              "\r/home/ada/.wine/drive_c/Program Files (x86)/Tessarin/"
+              "\r/home/ada/.wine/drive_c/Program Files/Tessarin/\r"
+              "\rShall Keymill work with the installation in"
+              "\r/home/ada/.wine/drive_c/Program Files/Tessarin/?");
+    EXPECT_EQ(InstallationQuestion(found, 0, C_LANGUAGE::kGerman),
+              "Tessarin ist an mehreren Orten installiert:\r"
+              "\r/home/ada/.wine/drive_c/Program Files (x86)/Tessarin/"
+              "\r/home/ada/.wine/drive_c/Program Files/Tessarin/\r"
+              "\rSoll Keymill mit der Installation in"
+              "\r/home/ada/.wine/drive_c/Program Files (x86)/Tessarin/\rarbeiten?");
 }
 
 TEST_F(StartUpTest, ExitStepsReleaseEverythingAndMayRunTwice) {

@@ -15,6 +15,7 @@
 #include "app/Program.h"
 #include "keymaterial/BufferSha256.h"
 #include "tests/support/HostFixtures.h"
+#include "tests/support/QuickGenerator.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -140,6 +141,7 @@ protected:
         // No serial port unless a test offers one.
         p.generator->SetPortCandidates({(dir_.path() / "no-such-port").string()});
         p.generator->SetBaud(256000);
+        p.generator->SetTiming(test::kQuickGenerator);
         p.recorder = std::make_unique<cBITrecorder>();
         p.scrawler = std::make_unique<cPADscrawler>();
         p.analyzer = std::make_unique<cPADanalyzer>();

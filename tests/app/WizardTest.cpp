@@ -146,6 +146,10 @@ TEST_F(WizardTest, BuildsTheDialog) {
     EXPECT_EQ(d_.ListItemText(kBaudList, d_.SelectedListItem(kBaudList)), "256000");
     EXPECT_GT(d_.ListCount(kStopBitsList), 0);
     EXPECT_EQ(state().targetPath, hostFolder_ / "PAD");
+    // Enter goes on, Escape cancels; the backend's own texts speak Keymill's language.
+    EXPECT_EQ(d_.defaultButton, kNext);
+    EXPECT_EQ(d_.cancelButton, kCancel);
+    EXPECT_EQ(d_.language, "en");
 }
 
 TEST_F(WizardTest, SinglePortIsPreselected) {
@@ -178,16 +182,19 @@ TEST_F(WizardTest, SerialListsSetTheGenerator) {
     auto index = [](const std::vector<std::string>& texts, const std::string& text) {
         return static_cast<int>(std::find(texts.begin(), texts.end(), text) - texts.begin());
     };
-    d_.script = {[&] {
-        d_.Choose(kBaudList, index(generator.BaudTexts(), "9600"));
-        d_.Choose(kDataBitsList, index(generator.DataBitsTexts(), "7"));
-        d_.Choose(kParityList, 2);
-        d_.Choose(kStopBitsList, 2);
-        EXPECT_EQ(generator.SettingsText(), "9600,7,E,2");
-        EXPECT_EQ(generator.ParityEnabled(), 1);
-        d_.Choose(kParityList, 0);
-        EXPECT_EQ(generator.ParityEnabled(), 0);
-    }};
+    // The lists are chosen from where the user sees them: page 2, hardware source.
+    d_.script = {[&] { d_.Click(kNext); },
+                 [&] {
+                     ASSERT_TRUE(d_.Click(kSourceHardware));
+                     d_.Choose(kBaudList, index(generator.BaudTexts(), "9600"));
+                     d_.Choose(kDataBitsList, index(generator.DataBitsTexts(), "7"));
+                     d_.Choose(kParityList, 2);
+                     d_.Choose(kStopBitsList, 2);
+                     EXPECT_EQ(generator.SettingsText(), "9600,7,E,2");
+                     EXPECT_EQ(generator.ParityEnabled(), 1);
+                     d_.Choose(kParityList, 0);
+                     EXPECT_EQ(generator.ParityEnabled(), 0);
+                 }};
     EXPECT_EQ(wizard_->Run(), -1);
 }
 
@@ -201,6 +208,14 @@ TEST_F(WizardTest, CancelAndCloseEndTheWizard) {
     other.script = {[&] { other.Close(); }};
     EXPECT_EQ(closing.Run(), wizard::kClosed);
     EXPECT_TRUE(other.boxes.empty());
+
+    // The keys do what the buttons do.
+    ScriptedDialog keys;
+    Wizard keyed(program(), keys);
+    keys.script = {[&] { EXPECT_TRUE(keys.PressEnter()); },
+                   [&] { EXPECT_TRUE(keys.PressEscape()); }};
+    EXPECT_EQ(keyed.Run(), wizard::kCancelled);
+    EXPECT_EQ(keys.boxes.size(), 1u);
 }
 
 TEST_F(WizardTest, SecurityQuestionAnsweredNoKeepsPageOne) {
@@ -649,6 +664,42 @@ TEST_F(WizardTest, FailedBackupOfTheNewPadIsRetriedOnFinish) {
     EXPECT_EQ(d_.boxes.size(), 3u);
     // The new PAD is installed whatever became of its copy.
     EXPECT_TRUE(CurrentPad() == newPad);
+    ExpectArchived(newPad);
+}
+
+TEST_F(WizardTest, OkAndCloseWaitWhileTheNewPadIsBackedUp) {
+    const std::vector<uint8_t> random = SeededBytes(24, kVariant1Size);
+    const auto file = WriteSourceFile("random.bin", random);
+    const std::vector<uint8_t> newPad = RenewedTail(oldPad_, random);
+    const auto blocker = hostFolder_ / "archive" / test::Sha256Text(newPad);
+    std::filesystem::create_directories(hostFolder_ / "archive");
+    test::WriteBytes(blocker, std::vector<uint8_t>{0});
+    // OK and the close box, pressed as soon as page 5 shows while the backup
+    // of the new PAD still runs.
+    bool pressed = false;
+    d_.onEveryPump = [&] {
+        if (!pressed && page() == gen::kPageFinished && state().busy) {
+            pressed = true;
+            d_.Click(kNext);
+            d_.Close();
+        }
+    };
+    d_.script = {
+        [&] { d_.Click(kNext); },
+        [&] { ChooseFile(kMenuActivate, file); },
+        [&] { d_.Click(kNext); },
+        [&] { d_.Click(kNext); },
+        [&] {
+            EXPECT_TRUE(pressed);
+            // Still open, and the failed backup is known, so Finish retries it.
+            EXPECT_FALSE(d_.endResult.has_value());
+            ExpectFinishedPage();
+            EXPECT_TRUE(state().newPadBackupPending);
+            std::filesystem::remove(blocker);
+            d_.Click(kNext);
+        },
+    };
+    EXPECT_EQ(wizard_->Run(), wizard::kFinished);
     ExpectArchived(newPad);
 }
 

@@ -46,7 +46,7 @@ struct Host {
     fs::path subfolder() const { return archive() / checksum; }
     fs::path copy() const { return subfolder() / "PAD"; }
 
-    Status Backup(std::string& detail, float minDuration = 0.0f) const {
+    ArchiveResult Backup(std::string& detail, float minDuration = 0.0f) const {
         return BackupPadFile({}, minDuration, padPath(), archiveFolder(), detail, FixedClock());
     }
 };
@@ -119,7 +119,7 @@ TEST(CopyNewFile, InterruptedCopyLeavesNothingBehind) {
 TEST(BackupPadFile, FirstBackupCreatesArchiveAndSubfolder) {
     Host host;
     std::string detail = "old detail";
-    ASSERT_EQ(host.Backup(detail), 0);
+    ASSERT_EQ(host.Backup(detail), ArchiveResult{});
     EXPECT_EQ(detail, "");
     EXPECT_EQ(ReadBytes(host.copy()), host.pad);
     EXPECT_EQ(ListNames(host.archive()), std::vector<std::string>{host.checksum});
@@ -147,8 +147,8 @@ TEST(BackupPadFile, ContentAlreadyArchivedIsVerifiedNotCopied) {
     Host host;
     fs::create_directory(host.archive());
     std::string detail;
-    ASSERT_EQ(host.Backup(detail), 0);
-    ASSERT_EQ(host.Backup(detail), 0);
+    ASSERT_EQ(host.Backup(detail), ArchiveResult{});
+    ASSERT_EQ(host.Backup(detail), ArchiveResult{});
     EXPECT_EQ(detail, "");
     const std::string exists = " (File already exists); ";
     const std::vector<std::string> expected = {
@@ -175,7 +175,7 @@ TEST(BackupPadFile, ContentAlreadyArchivedIsVerifiedNotCopied) {
 TEST(BackupPadFile, TamperedCopyFailsTheComparison) {
     Host host;
     std::string detail;
-    ASSERT_EQ(host.Backup(detail), 0);
+    ASSERT_EQ(host.Backup(detail), ArchiveResult{});
     const std::vector<uint8_t> tampered = SeededBytes(99, host.pad.size());
     WriteBytes(host.copy(), tampered);
 
@@ -215,7 +215,8 @@ TEST(BackupPadFile, NothingToDoLeavesNoTrace) {
         }
         std::string detail = "old";
         const fs::path archive = c.emptyArchive ? fs::path() : host.archiveFolder();
-        EXPECT_EQ(BackupPadFile({}, 0.0f, host.padPath(), archive, detail, FixedClock()), 0)
+        EXPECT_EQ(BackupPadFile({}, 0.0f, host.padPath(), archive, detail, FixedClock()),
+                  ArchiveResult{})
             << c.name;
         EXPECT_EQ(detail, "") << c.name;
         EXPECT_FALSE(fs::exists(host.archive())) << c.name;
@@ -227,7 +228,7 @@ TEST(BackupPadFile, UnreadablePadFailsAtTheFirstChecksum) {
     Host host;
     ::chmod(host.padPath().c_str(), 0);
     std::string detail;
-    Status s = 0;
+    ArchiveResult s;
     {
         test::WithoutAccessOverride noOverride;
         s = host.Backup(detail);
@@ -263,7 +264,7 @@ TEST(BackupPadFile, FolderThatCannotBeMadeStopsTheRun) {
 TEST(BackupPadFile, InterruptedCopyLeavesNoPartialCopyAndTheNextRunSucceeds) {
     Host host(7, kVariant2Size);
     std::string detail;
-    Status s = 0;
+    ArchiveResult s;
     {
         test::FileSizeLimit limit(1024 * 1024);
         s = host.Backup(detail);
@@ -275,7 +276,7 @@ TEST(BackupPadFile, InterruptedCopyLeavesNoPartialCopyAndTheNextRunSucceeds) {
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3], kStamp + "; Can't backup file (Disk full); " + Q(host.copy()));
 
-    ASSERT_EQ(host.Backup(detail), 0);
+    ASSERT_EQ(host.Backup(detail), ArchiveResult{});
     EXPECT_EQ(ReadBytes(host.copy()), host.pad);
     lines = LogLines(host.log());
     EXPECT_EQ(lines[lines.size() - 4],
@@ -307,7 +308,7 @@ TEST(BackupPadFile, MinimumDurationIsKeptWhilePumping) {
     std::string detail;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(BackupPadFile([&] { ++pumped; }, 0.1f, host.padPath(), host.archiveFolder(), detail),
-              0);
+              ArchiveResult{});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_GT(pumped.load(), 0);
 }

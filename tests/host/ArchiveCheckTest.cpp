@@ -57,11 +57,11 @@ struct Archive {
     }
 
     // Runs the task itself so the test can see the listing order.
-    Status Run(INIT_CHECK_ARCHIVE_class& task, std::string& detail) const {
+    ArchiveResult Run(INIT_CHECK_ARCHIVE_class& task, std::string& detail) const {
         task.SetArchivePath(fs::path(archive()).concat("/"));
         task.SetClock(FixedClock());
-        if (task.Start() != 0) {
-            return -1;
+        if (Status s = task.Start(); s != 0) {
+            return ArchiveResult::Error(s);
         }
         task.WaitWhileRunning({});
         detail = task.ErrorDetail();
@@ -103,7 +103,7 @@ TEST(CheckArchive, ConsistentCopiesAreCountedAndConfirmedInListingOrder) {
     const std::string sums[] = {a.Store(1), a.Store(2), a.Store(3)};
     INIT_CHECK_ARCHIVE_class task;
     std::string detail;
-    ASSERT_EQ(a.Run(task, detail), 0);
+    ASSERT_EQ(a.Run(task, detail), ArchiveResult{});
     EXPECT_EQ(detail, "");
     ASSERT_EQ(task.SubfolderNames().size(), 3u);
 
@@ -144,7 +144,7 @@ TEST(CheckArchive, OtherEntriesAreCountedOrIgnoredButNeverExamined) {
 
     INIT_CHECK_ARCHIVE_class task;
     std::string detail;
-    ASSERT_EQ(a.Run(task, detail), 0);
+    ASSERT_EQ(a.Run(task, detail), ArchiveResult{});
     const std::vector<std::string>& names = task.SubfolderNames();
     ASSERT_EQ(names.size(), 5u);
 
@@ -195,7 +195,7 @@ TEST(CheckArchive, UnreadableArchiveOrCopyFails) {
         a.Store(1);
         ::chmod(a.archive().c_str(), 0);
         std::string detail;
-        Status s = 0;
+        ArchiveResult s;
         {
             test::WithoutAccessOverride noOverride;
             s = CheckArchive({}, 0.0f, a.archive(), detail, FixedClock());
@@ -214,7 +214,7 @@ TEST(CheckArchive, UnreadableArchiveOrCopyFails) {
         const fs::path file = a.archive() / sum / "PAD";
         ::chmod(file.c_str(), 0);
         std::string detail;
-        Status s = 0;
+        ArchiveResult s;
         {
             test::WithoutAccessOverride noOverride;
             s = CheckArchive({}, 0.0f, a.archive(), detail, FixedClock());
@@ -233,7 +233,7 @@ TEST(CheckArchive, NoArchiveFolderIsNoFailure) {
     test::WriteText(dir / "file", "x");
     for (const fs::path& archive : {dir / "archive", dir / "file", fs::path()}) {
         std::string detail = "old";
-        EXPECT_EQ(CheckArchive({}, 0.0f, archive, detail, FixedClock()), 0) << archive;
+        EXPECT_EQ(CheckArchive({}, 0.0f, archive, detail, FixedClock()), ArchiveResult{}) << archive;
         EXPECT_EQ(detail, "");
     }
     EXPECT_EQ(ListNames(dir.path()), std::vector<std::string>{"file"});
@@ -256,10 +256,10 @@ TEST(CheckArchive, ArchiveMadeByBackupsIsConsistent) {
     for (uint64_t seed : {1u, 2u}) {
         WriteBytes(a.dir / "PAD", SeededBytes(seed, 5000));
         std::string detail;
-        ASSERT_EQ(BackupPadFile({}, 0.0f, a.dir / "PAD", a.archive(), detail), 0);
+        ASSERT_EQ(BackupPadFile({}, 0.0f, a.dir / "PAD", a.archive(), detail), ArchiveResult{});
     }
     std::string detail;
-    EXPECT_EQ(CheckArchive({}, 0.0f, a.archive(), detail), 0);
+    EXPECT_EQ(CheckArchive({}, 0.0f, a.archive(), detail), ArchiveResult{});
     const std::vector<std::string> lines = LogLines(a.log());
     ASSERT_EQ(lines.size(), 2 * 7 + 4u);
     EXPECT_NE(lines[14].find("; 2 subfolder(s) found in "), std::string::npos);
@@ -270,7 +270,7 @@ TEST(CheckArchive, MinimumDurationIsKeptWhilePumping) {
     std::atomic<int> pumped{0};
     std::string detail;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(CheckArchive([&] { ++pumped; }, 0.1f, dir / "archive", detail), 0);
+    EXPECT_EQ(CheckArchive([&] { ++pumped; }, 0.1f, dir / "archive", detail), ArchiveResult{});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_GT(pumped.load(), 0);
 }

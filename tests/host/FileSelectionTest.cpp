@@ -1,17 +1,17 @@
-#include "host/FileSelection.h"
-
 #include <gtest/gtest.h>
 
+#include "host/FileSelection.h"
 #include "tests/support/ScriptedDialog.h"
+#include "tests/support/TempDir.h"
 
 namespace keymill {
 namespace {
 
 using test::ScriptedDialog;
 
-const FileSelectionTexts kTexts{"Multimedia files", "Image files", "Video files", "Audio files",
-                                "All files", "Activate random number file", "Prepare file"};
-const FileSelectionFolders kFolders{"/home/u/Pictures//", "/home/u/Documents"};
+const FileSelectionTexts kTexts{"Multimedia files", "Image files", "Video files",
+                                "Audio files",      "All files",   "Activate random number file",
+                                "Prepare file"};
 
 TEST(FileSelection, FiltersPerFileMode) {
     const std::vector<FileFilter> multimedia = SourceFileFilters(0, kTexts);
@@ -42,38 +42,83 @@ TEST(FileSelection, FolderWithOneSeparator) {
 }
 
 TEST(FileSelection, ChosenFileIsShownWithItsMode) {
+    // The folders exist: the dialog starts in them.
+    test::TempDir root;
+    for (const char* name : {"Pictures", "Documents"}) {
+        std::filesystem::create_directories(root.path() / "home/u" / name);
+    }
+    const std::filesystem::path home = root.path() / "home/u";
+    const FileSelectionFolders folders{home / "Pictures//", home / "Documents", home, {}, {}};
     ScriptedDialog dialog;
     std::filesystem::path file;
     dialog.fileAnswers.emplace_back("/home/u/Pictures/cat.jpg");
-    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, kFolders, file), 1);
+    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, folders, file), 1);
     EXPECT_EQ(file, "/home/u/Pictures/cat.jpg");
     EXPECT_EQ(dialog.GetText(1205), "/home/u/Pictures/cat.jpg");
     EXPECT_EQ(dialog.GetText(1322), "Prepare file");
     EXPECT_TRUE(dialog.IsVisible(1322));
     ASSERT_EQ(dialog.fileRequests.size(), 1u);
-    EXPECT_EQ(dialog.fileRequests[0].startFolder, std::filesystem::path("/home/u/Pictures/"));
+    EXPECT_EQ(dialog.fileRequests[0].startFolder, home / "Pictures/");
     EXPECT_TRUE(dialog.fileRequests[0].mustExist);
     EXPECT_EQ(dialog.fileRequests[0].filters.size(), 5u);
 
     dialog.fileAnswers.emplace_back("/home/u/Documents/noise.wav");
-    EXPECT_EQ(BrowseSourceFile(dialog, 1, kTexts, kFolders, file), 1);
+    EXPECT_EQ(BrowseSourceFile(dialog, 1, kTexts, folders, file), 1);
     EXPECT_EQ(dialog.GetText(1322), "Activate random number file");
-    EXPECT_EQ(dialog.fileRequests[1].startFolder, std::filesystem::path("/home/u/Documents/"));
+    EXPECT_EQ(dialog.fileRequests[1].startFolder, home / "Documents/");
     EXPECT_EQ(dialog.fileRequests[1].filters.size(), 2u);
 
     // Cancelled, or nothing picked: the earlier choice stays.
     dialog.fileAnswers.emplace_back(std::nullopt);
     dialog.fileAnswers.emplace_back(std::filesystem::path());
-    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, kFolders, file), 0);
-    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, kFolders, file), 0);
+    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, folders, file), 0);
+    EXPECT_EQ(BrowseSourceFile(dialog, 0, kTexts, folders, file), 0);
     EXPECT_EQ(file, "/home/u/Documents/noise.wav");
     EXPECT_EQ(dialog.GetText(1205), "/home/u/Documents/noise.wav");
     EXPECT_EQ(dialog.GetText(1322), "Activate random number file");
 
-    // Without a documents folder the dialog starts where it likes.
+    // Without a folder of its own the dialog starts where it likes.
     dialog.fileAnswers.emplace_back(std::nullopt);
     EXPECT_EQ(BrowseSourceFile(dialog, 1, kTexts, FileSelectionFolders{}, file), 0);
     EXPECT_TRUE(dialog.fileRequests.back().startFolder.empty());
+}
+
+TEST(FileSelection, MissingFoldersStartAtHomeAndTheOwnPadIsQuestioned) {
+    test::TempDir root;
+    const std::filesystem::path home = root.path();
+    std::filesystem::create_directories(home / "install");
+    test::WriteText(home / "install/PAD", "pad");
+    FileSelectionFolders folders{home / "Pictures", home / "Documents", home, home / "install/PAD",
+                                 "Use the PAD?"};
+    ScriptedDialog dialog;
+    std::filesystem::path file = "/kept";
+    for (int32_t mode : {0, 1}) {
+        dialog.fileAnswers.emplace_back(std::nullopt);
+        EXPECT_EQ(BrowseSourceFile(dialog, mode, kTexts, folders, file), 0);
+        EXPECT_EQ(dialog.fileRequests.back().startFolder, home / "");
+    }
+
+    // The installation's own PAD, under another spelling of its path: asked,
+    // default No; No keeps the earlier choice, Yes takes it.
+    dialog.fileAnswers.emplace_back(home / "install/../install/PAD");
+    dialog.boxAnswers.push_back(IDNO);
+    EXPECT_EQ(BrowseSourceFile(dialog, 1, kTexts, folders, file), 0);
+    ASSERT_EQ(dialog.boxes.size(), 1u);
+    EXPECT_EQ(dialog.boxes[0].text, "Use the PAD?");
+    EXPECT_EQ(dialog.boxes[0].flags & MB_TYPEMASK, MB_YESNO);
+    EXPECT_EQ(dialog.boxes[0].flags & MB_DEFMASK, MB_DEFBUTTON2);
+    EXPECT_EQ(file, "/kept");
+
+    dialog.fileAnswers.emplace_back(home / "install/PAD");
+    dialog.boxAnswers.push_back(IDYES);
+    EXPECT_EQ(BrowseSourceFile(dialog, 1, kTexts, folders, file), 1);
+    EXPECT_EQ(file, home / "install/PAD");
+
+    // Any other file is taken without a question.
+    test::WriteText(home / "noise.bin", "x");
+    dialog.fileAnswers.emplace_back(home / "noise.bin");
+    EXPECT_EQ(BrowseSourceFile(dialog, 1, kTexts, folders, file), 1);
+    EXPECT_EQ(dialog.boxes.size(), 2u);
 }
 
 TEST(FileSelection, TargetIsTheHostsPad) {

@@ -122,6 +122,36 @@ TEST_F(FileVersionInfoTest, TableKeysMatchInAnyCaseAndMissingTranslationTableFal
     EXPECT_EQ(info.FileDescription(), kGermanDescription);
 }
 
+TEST_F(FileVersionInfoTest, AStringTableKeyThatIsNoTranslationIsPassedOver) {
+    // Without a translation table the keys are all there is; a damaged one
+    // ("040\u3d3704E4" came out of a mutated host) is never handed on.
+    for (const char* damaged : {"040\xe3\xb4\xb7"
+                                "04E4",
+                                "0407", "040704E4X", "0407 4E4"}) {
+        SCOPED_TRACE(damaged);
+        pe::VersionRecord record = pe::HostRecord(2, 4, 0x0407);
+        record.translations.clear();
+        record.stringTables.front().key = damaged;
+        ASSERT_EQ(LoadImage(pe::ImageWithVersion(record)), 1);
+        EXPECT_EQ(info.Translation(), "");
+        EXPECT_EQ(info.FileDescription(), "");
+
+        // A good table after the damaged one is the one used.
+        record.stringTables.push_back(pe::HostRecord(2, 4).stringTables.front());
+        ASSERT_EQ(LoadImage(pe::ImageWithVersion(record)), 1);
+        EXPECT_EQ(info.Translation(), "040904B0");
+        EXPECT_EQ(info.FileDescription(), kEnglishDescription);
+
+        // Asked for a language, a damaged key of that language is no match either.
+        WriteBytes(dir / "german.exe", pe::ImageWithVersion(record));
+        C_FILE_VERSION_INFO german;
+        german.SetFileName(dir / "german.exe");
+        german.SetLanguage(0x0407);
+        ASSERT_EQ(german.Load(), 1);
+        EXPECT_EQ(german.FileDescription(), "");
+    }
+}
+
 TEST_F(FileVersionInfoTest, LongValuesAreCutTo255Characters) {
     pe::VersionRecord record = pe::HostRecord(2, 4);
     std::string umlauts;

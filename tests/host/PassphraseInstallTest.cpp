@@ -46,7 +46,7 @@ std::string Repeat(const std::string& s, int times) {
 
 // A catalogue stand-in that names the index it was asked for.
 std::string FakeText(int32_t index) {
-    return index == phrase::kMsgTooShort ? "<91 ##>" : "<" + std::to_string(index) + ">";
+    return index == Index(Msg::kPassphraseTooShort) ? "<91 ##>" : "<" + std::to_string(index) + ">";
 }
 
 class PassphraseTest : public ::testing::Test {
@@ -96,17 +96,17 @@ TEST_F(PassphraseTest, RefusedPassphrasesNeverReachTheEngine) {
         std::string passphrase;
         Status expected;
     } cases[] = {
-        {"", phrase::kMsgTooShort},
-        {"caf\xC3\xA9 \xC4\x80", phrase::kMsgUnicode},      // U+0100 has no place in the code page
-        {"snow \xE2\x98\x83", phrase::kMsgUnicode},          // U+2603
-        {"emoji \xF0\x9F\x94\x91", phrase::kMsgUnicode},     // U+1F511
-        {"broken \xC3", phrase::kMsgUnicode},                // cut-off sequence
-        {"stray \x80 byte", phrase::kMsgUnicode},
+        {"", Index(Msg::kPassphraseTooShort)},
+        {"caf\xC3\xA9 \xC4\x80", Index(Msg::kPassphraseUnicode)},      // U+0100 has no place in the code page
+        {"snow \xE2\x98\x83", Index(Msg::kPassphraseUnicode)},          // U+2603
+        {"emoji \xF0\x9F\x94\x91", Index(Msg::kPassphraseUnicode)},     // U+1F511
+        {"broken \xC3", Index(Msg::kPassphraseUnicode)},                // cut-off sequence
+        {"stray \x80 byte", Index(Msg::kPassphraseUnicode)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.passphrase);
         EXPECT_EQ(Block(c.passphrase, c.expected), before);
-        EXPECT_EQ(CheckPassphraseText(c.passphrase), c.expected == phrase::kMsgUnicode ? 93 : 0);
+        EXPECT_EQ(CheckPassphraseText(c.passphrase), c.expected == Index(Msg::kPassphraseUnicode) ? 93 : 0);
     }
     // Only the first 64 characters count.
     EXPECT_EQ(CheckPassphraseText(std::string(64, 'a') + "\xE2\x98\x83"), 0);
@@ -176,7 +176,7 @@ TEST_F(PassphraseTest, RefusedPassphraseFailsTheTaskAndIsKept) {
     CheckValueBytes value{1, 1, 1, 1, 1, 1, 1, 1};
     Status refused = 0;
     EXPECT_EQ(RunPhraseCheck(engine_, passphrase_, {}, 0, value, 1, &refused), 0);
-    EXPECT_EQ(refused, phrase::kMsgUnicode);
+    EXPECT_EQ(refused, Index(Msg::kPassphraseUnicode));
     EXPECT_EQ(value, (CheckValueBytes{1, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(passphrase_.Utf8(), "\xE2\x98\x83");
 }

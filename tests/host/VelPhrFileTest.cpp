@@ -129,8 +129,12 @@ TEST_F(PhrFileTest, PathErrors) {
     EXPECT_EQ(nameless.Load(), err::kBadFileNameOrNumber);
     EXPECT_EQ(nameless.Save(), err::kBadFileNameOrNumber);
     EXPECT_EQ(phr_.Load(), err::kFileNotFound);
+    // A folder, or a loop of links, is there but is no file: not "not found".
     phr_.SetPath(dir_.path());
-    EXPECT_EQ(phr_.Load(), err::kFileNotFound);
+    EXPECT_EQ(phr_.Load(), err::kPathFileAccess);
+    std::filesystem::create_symlink("loop", dir_.path() / "loop");
+    phr_.SetPath(dir_.path() / "loop");
+    EXPECT_EQ(phr_.Load(), err::kPathFileAccess);
 }
 
 TEST_F(PhrFileTest, FreeEntryValuesAreIgnoredOnLoad) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -175,6 +179,144 @@ TEST(QualityReport, PiecesGiveTheFiguresOfTheWhole) {
         EXPECT_EQ(f.serialCorrelation, whole.serialCorrelation);
         EXPECT_EQ(f.fips140Failed, whole.fips140Failed);
         EXPECT_EQ(f.fips140LongRunFailed, whole.fips140LongRunFailed);
+    }
+}
+
+// The four FIPS 140-2 verdicts of one 20,000-bit block, bit by bit from the
+// definitions: the plain reading the byte-wise tables must agree with.
+std::array<bool, 4> FipsVerdictsBitByBit(std::span<const uint8_t> block) {
+    std::vector<int> bits;
+    for (uint8_t b : block) {
+        for (int k = 7; k >= 0; --k) {
+            bits.push_back((b >> k) & 1);
+        }
+    }
+    int ones = 0;
+    std::array<int64_t, 16> nibbles{};
+    for (std::size_t i = 0; i < bits.size(); i += 4) {
+        ones += bits[i] + bits[i + 1] + bits[i + 2] + bits[i + 3];
+        ++nibbles[static_cast<std::size_t>(bits[i] * 8 + bits[i + 1] * 4 + bits[i + 2] * 2 +
+                                           bits[i + 3])];
+    }
+    int64_t squares = 0;
+    for (int64_t f : nibbles) {
+        squares += f * f;
+    }
+    // 16/5000 * squares - 5000 strictly between 2.16 and 46.17, times 5000.
+    const int64_t poker = 16 * squares - 25000000;
+    int runs[2][7] = {};
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < bits.size();) {
+        std::size_t j = i;
+        while (j < bits.size() && bits[j] == bits[i]) {
+            ++j;
+        }
+        ++runs[bits[i]][std::min<std::size_t>(j - i, 6)];
+        longest = std::max(longest, j - i);
+        i = j;
+    }
+    const int bounds[7][2] = {{0, 0},     {2315, 2685}, {1114, 1386}, {527, 723},
+                              {240, 384}, {103, 209},   {103, 209}};
+    bool runsOk = true;
+    for (int bit = 0; bit < 2; ++bit) {
+        for (int length = 1; length <= 6; ++length) {
+            runsOk = runsOk && runs[bit][length] >= bounds[length][0] &&
+                     runs[bit][length] <= bounds[length][1];
+        }
+    }
+    return {ones > 9725 && ones<10275, poker> 10800 && poker < 230850, runsOk, longest < 26};
+}
+
+// Blocks near the FIPS bounds: bits from a chain that keeps its last bit with
+// a probability drawn per block (runs too short or too long), a bias towards
+// ones drawn per block, bytes 0x00 and 0xFF in short rows, and runs of 22 to
+// 30 bits at any bit offset, also across byte and block boundaries.
+std::vector<uint8_t> NearTheBounds(std::size_t blocks) {
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<int> bits;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const double stay = 0.46 + 0.08 * unit(gen);
+        const double towardsOne = 0.03 * unit(gen);
+        int bit = 0;
+        for (int k = 0; k < 20000; ++k) {
+            bit = unit(gen) < stay ? bit : 1 - bit;
+            bits.push_back(unit(gen) < towardsOne ? 1 : bit);
+        }
+    }
+    const std::size_t total = bits.size();
+    for (std::size_t planted = 0; planted < blocks / 2; ++planted) {
+        const std::size_t at = gen() % (total - 40);
+        const std::size_t length = 22 + gen() % 9;
+        const int bit = static_cast<int>(gen() & 1);
+        bits[at] = 1 - bit;
+        std::fill_n(bits.begin() + static_cast<std::ptrdiff_t>(at + 1), length, bit);
+        bits[at + 1 + length] = 1 - bit;
+    }
+    std::vector<uint8_t> out(total / 8);
+    for (std::size_t i = 0; i < total; ++i) {
+        out[i / 8] = static_cast<uint8_t>(out[i / 8] | bits[i] << (7 - i % 8));
+    }
+    for (std::size_t row = 0; row < blocks * 6; ++row) {
+        const std::size_t at = gen() % (out.size() - 4);
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), 1 + gen() % 3,
+                    (gen() & 1) ? 0xFF : 0x00);
+    }
+    // Some blocks begin with such a run: 24 bits and the next byte's first 1 to 4.
+    for (std::size_t block = 0; block < blocks; block += 5) {
+        const uint8_t fill = (gen() & 1) ? 0xFF : 0x00;
+        const std::size_t at = block * QualityReport::kFipsBlockBytes;
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), 3, fill);
+        const uint8_t tail = static_cast<uint8_t>(0xFF >> (1 + gen() % 4));
+        out[at + 3] = fill == 0 ? tail : static_cast<uint8_t>(~tail);
+    }
+    return out;
+}
+
+// The byte-wise FIPS counting against the bit-by-bit reference, block by
+// block, and the same totals when the bytes come in pieces of random sizes.
+TEST(QualityReport, FipsVerdictsAgreeWithBitByBitCounting) {
+    const std::size_t blocks = 300;
+    const std::vector<uint8_t> bytes = NearTheBounds(blocks);
+    constexpr std::size_t kBlock = QualityReport::kFipsBlockBytes;
+    std::array<int64_t, 4> expected{};
+    int64_t expectedAny = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        SCOPED_TRACE(block);
+        const auto span = std::span<const uint8_t>(bytes).subspan(block * kBlock, kBlock);
+        const std::array<bool, 4> ok = FipsVerdictsBitByBit(span);
+        const QualityFigures f = ReportOf(span);
+        EXPECT_EQ(f.fips140MonobitFailed, ok[0] ? 0 : 1);
+        EXPECT_EQ(f.fips140PokerFailed, ok[1] ? 0 : 1);
+        EXPECT_EQ(f.fips140RunsFailed, ok[2] ? 0 : 1);
+        EXPECT_EQ(f.fips140LongRunFailed, ok[3] ? 0 : 1);
+        for (std::size_t t = 0; t < 4; ++t) {
+            expected[t] += ok[t] ? 0 : 1;
+        }
+        expectedAny += (ok[0] && ok[1] && ok[2] && ok[3]) ? 0 : 1;
+    }
+    // The fixture is only a good test if every verdict goes both ways.
+    for (int64_t failed : expected) {
+        EXPECT_GT(failed, 10);
+        EXPECT_LT(failed, static_cast<int64_t>(blocks) - 10);
+    }
+
+    std::mt19937_64 gen(11);
+    for (int round = 0; round < 4; ++round) {
+        QualityReport report;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t piece = std::min<std::size_t>(1 + gen() % 5000, bytes.size() - at);
+            report.Add(std::span<const uint8_t>(bytes).subspan(at, piece));
+            at += piece;
+        }
+        const QualityFigures f = report.Figures();
+        EXPECT_EQ(f.fips140Blocks, static_cast<int64_t>(blocks));
+        EXPECT_EQ(f.fips140MonobitFailed, expected[0]);
+        EXPECT_EQ(f.fips140PokerFailed, expected[1]);
+        EXPECT_EQ(f.fips140RunsFailed, expected[2]);
+        EXPECT_EQ(f.fips140LongRunFailed, expected[3]);
+        EXPECT_EQ(f.fips140Failed, expectedAny);
+        EXPECT_EQ(f.counts, ReportOf(bytes).counts);
     }
 }
 

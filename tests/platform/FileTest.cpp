@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <gtest/gtest.h>
-
 #include "platform/File.h"
+#include "tests/support/FifoFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/FileSizeLimit.h"
 
 namespace keymill {
 namespace {
@@ -39,6 +39,55 @@ TEST(File, FolderIsNotAFile) {
     EXPECT_EQ(f.Open(dir.path(), FileMode::kRead), err::kPathFileAccess);
     EXPECT_FALSE(FileExists(dir.path()));
     EXPECT_TRUE(FolderExists(dir.path()));
+}
+
+TEST(File, OnlyRegularFilesOpenAndAPipeDoesNotBlock) {
+    TempDir dir;
+    test::FifoFile fifo(dir / "pipe");
+    ASSERT_TRUE(fifo.ok());
+    std::filesystem::create_symlink("loop", dir / "loop");
+    for (FileMode mode : {FileMode::kRead, FileMode::kReadWrite, FileMode::kOpenOrCreate}) {
+        File f;
+        EXPECT_EQ(f.Open(fifo.path(), mode), err::kPathFileAccess);
+        EXPECT_EQ(f.Open("/dev/null", mode), err::kPathFileAccess);
+        // A loop of links is a path that cannot be used, not a failing device.
+        EXPECT_EQ(f.Open(dir / "loop", mode), err::kPathFileAccess);
+        EXPECT_FALSE(f.IsOpen());
+    }
+    // A regular file reads as before once the open has passed.
+    WriteBytes(dir / "a", SeededBytes(1, 1000));
+    File f;
+    ASSERT_EQ(f.Open(dir / "a", FileMode::kRead), err::kOk);
+    std::vector<uint8_t> back(1000);
+    std::size_t got = 0;
+    EXPECT_EQ(f.Read(back, got), err::kOk);
+    EXPECT_EQ(back, SeededBytes(1, 1000));
+}
+
+namespace hook {
+std::vector<std::string> seen;
+void Record(std::string_view operation, const std::filesystem::path& path) {
+    seen.push_back(std::string(operation) + " " + path.filename().string());
+}
+}  // namespace hook
+
+TEST(FileChangeHook, SeesEveryChangeOfAnAtomicWrite) {
+    TempDir dir;
+    hook::seen.clear();
+    SetFileChangeHook(hook::Record);
+    const std::vector<uint8_t> bytes{1, 2, 3};
+    EXPECT_EQ(WriteFileAtomically(dir / "target", bytes), err::kOk);
+    std::vector<uint8_t> read;
+    EXPECT_EQ(ReadWholeFile(dir / "target", read, 100), err::kOk);  // reads are not changes
+    EXPECT_EQ(RemoveFile(dir / "target"), err::kOk);
+    SetFileChangeHook(nullptr);
+    ASSERT_EQ(hook::seen.size(), 6u);
+    EXPECT_EQ(hook::seen[0].rfind("open .target.", 0), 0u) << hook::seen[0];
+    EXPECT_EQ(hook::seen[1], "write ");
+    EXPECT_EQ(hook::seen[2], "sync ");
+    EXPECT_EQ(hook::seen[3], "rename target");
+    EXPECT_EQ(hook::seen[4].rfind("sync ", 0), 0u);
+    EXPECT_EQ(hook::seen[5], "remove target");
 }
 
 TEST(File, WriteSeekReadRoundTrip) {

@@ -151,6 +151,36 @@ TEST(SerialPortTest, CandidatesAreExistingDevicesInAStableOrder) {
     EXPECT_EQ(SerialPortCandidates(), found);
 }
 
+TEST(SerialPortTest, NamedPortsFirstAndUsbAdaptersByTheirStableNames) {
+    namespace fs = std::filesystem;
+    test::TempDir root;
+    const fs::path sys = root / "sys";
+    const fs::path dev = root / "dev";
+    // Hardware lines have a "device" entry; a console and a pseudo-terminal do not.
+    fs::create_directories(dev);
+    for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyAMA0", "ttyS0"}) {
+        fs::create_directories(sys / name / "device");
+        test::WriteText(dev / name, "");
+    }
+    test::WriteText(sys / "ttyS0" / "type", "4\n");
+    fs::create_directories(sys / "tty0");
+    test::WriteText(dev / "tty0", "");
+    fs::create_directories(dev / "serial" / "by-id");
+    fs::create_symlink("../../ttyUSB2", dev / "serial/by-id/usb-FTDI_FT232R_A1-if00-port0");
+
+    const std::string usb2 = (dev / "serial/by-id/usb-FTDI_FT232R_A1-if00-port0").string();
+    const std::vector<std::string> hardware = {
+        usb2, (dev / "ttyUSB10").string(), (dev / "ttyACM0").string(), (dev / "ttyAMA0").string(),
+        (dev / "ttyS0").string()};
+    EXPECT_EQ(SerialPortCandidatesIn("", sys, dev), hardware);
+
+    // Named ports as given, empty entries and commas dropped, each path once.
+    std::vector<std::string> expected = {"/dev/pts/7", "/tmp/gen"};
+    expected.insert(expected.end(), hardware.begin(), hardware.end());
+    EXPECT_EQ(SerialPortCandidatesIn("/dev/pts/7::/tmp/a,b:/tmp/gen:" + usb2 + ":", sys, dev),
+              expected);
+}
+
 TEST(SerialPortTest, BytesCrossTheLineUnchanged) {
     Pty pty;
     SerialPort a;

@@ -283,7 +283,9 @@ TEST(QtDialogTest, EveryControlOfTheLayoutIsPlacedInDialogUnits) {
         qobject_cast<QLabel*>(dialog.Widget(wiz::kInfo1))->alignment() & Qt::AlignHorizontal_Mask,
         Qt::AlignLeft);
 
-    // A larger font moves and grows everything with it.
+    // A larger font moves and grows everything with it (on a screen with room
+    // for it: a smaller one would have it fitted).
+    dialog.seams.availableArea = [] { return QRect(0, 0, 4000, 3000); };
     QFont big = dialog.Window()->font();
     big.setPixelSize(2 * QFontInfo(big).pixelSize());
     dialog.Window()->setFont(big);
@@ -727,22 +729,36 @@ TEST(QtDialogTest, PassphrasePromptIsMaskedAndLimited) {
         auto* confirm = d.findChild<QLineEdit*>(QStringLiteral("passphrase_confirmation"));
         for (QLineEdit* field : {entryField, confirm}) {
             EXPECT_EQ(field->echoMode(), QLineEdit::Password);
-            EXPECT_EQ(field->maxLength(), 64);
+            // Not cut at the limit: a longer entry is refused with the program's message.
+            EXPECT_GT(field->maxLength(), 64);
         }
-        QTest::keyClicks(entryField, QString(70, QLatin1Char('a')));
-        EXPECT_EQ(entryField->text().size(), 64);
+        // The limit is seen while typing: the count against it, red past it.
+        auto* count = d.findChild<QLabel*>(QStringLiteral("passphrase_count"));
+        EXPECT_NE(count, nullptr);
+        if (count == nullptr) {
+            return 0;
+        }
+        EXPECT_EQ(count->text(), QStringLiteral("0 / 64"));
+        const QColor normal = count->palette().color(QPalette::WindowText);
+        QTest::keyClicks(entryField, QString(64, QLatin1Char('a')));
+        EXPECT_EQ(count->text(), QStringLiteral("64 / 64"));
+        EXPECT_EQ(count->palette().color(QPalette::WindowText), normal);
+        QTest::keyClicks(entryField, QString(6, QLatin1Char('a')));
+        EXPECT_EQ(entryField->text().size(), 70);
+        EXPECT_EQ(count->text(), QStringLiteral("70 / 64"));
+        EXPECT_EQ(count->palette().color(QPalette::WindowText), QColor(Qt::red));
         entryField->setText(QStringLiteral(u"Grüße 1"));
         confirm->setText(QStringLiteral(u"Grüße 2"));
         d.accept();
         return d.result();
     };
-    std::string entry;
-    std::string confirmation;
+    SecretText entry;
+    SecretText confirmation;
     ASSERT_TRUE(dialog.AskPassphrase(prompt, entry, confirmation));
-    EXPECT_EQ(entry,
+    EXPECT_EQ(entry.View(),
               "Gr\xc3\xbc\xc3\x9f"
               "e 1");
-    EXPECT_EQ(confirmation,
+    EXPECT_EQ(confirmation.View(),
               "Gr\xc3\xbc\xc3\x9f"
               "e 2");
 
@@ -752,9 +768,9 @@ TEST(QtDialogTest, PassphrasePromptIsMaskedAndLimited) {
         d.reject();
         return d.result();
     };
-    entry = "unchanged";
+    ASSERT_EQ(entry.Assign("unchanged"), err::kOk);
     EXPECT_FALSE(dialog.AskPassphrase(prompt, entry, confirmation));
-    EXPECT_EQ(entry, "unchanged");
+    EXPECT_EQ(entry.View(), "unchanged");
 }
 
 TEST(QtDialogTest, QualityReportShowsTheRowsAndTheHistogram) {

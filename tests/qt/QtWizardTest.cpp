@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -23,7 +24,9 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <thread>
 
+#include "app/Language.h"
 #include "app/Wizard.h"
 #include "app/WizardLayout.h"
 #include "platform/qt/QtDialog.h"
@@ -44,6 +47,7 @@ struct SeenBox {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QString yesText;  // the Yes button's text, in Qt's own words
 };
 
 class QtWizardTest : public HostProgramTest {
@@ -74,8 +78,12 @@ protected:
 
     int AnswerChild(QDialog& d) {
         if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
             boxes_.push_back({box->text(), box->windowTitle(), box->icon(),
-                              box->standardButton(box->defaultButton())});
+                              box->standardButton(box->defaultButton()),
+                              yes != nullptr ? yes->text() : QString()});
+            // A user reads a question before answering; the wizard waits meanwhile.
+            std::this_thread::sleep_for(boxDelay_);
             QMessageBox::StandardButton answer =
                 box->button(QMessageBox::Yes) != nullptr ? QMessageBox::Yes : QMessageBox::Ok;
             if (!boxAnswers_.empty()) {
@@ -87,6 +95,7 @@ protected:
         }
         if (auto* files = qobject_cast<QFileDialog*>(&d)) {
             fileFilters_.push_back(files->nameFilters());
+            fileFolders_.push_back(files->directory().absolutePath());
             if (files_.empty()) {
                 return QDialog::Rejected;
             }
@@ -96,11 +105,15 @@ protected:
         }
         if (d.objectName() == QStringLiteral("passphrase_dialog")) {
             ++passphrasePrompts_;
+            if (passphrasePrompts_ > passphraseAnswers_) {
+                return QDialog::Rejected;
+            }
             for (const char* name : {"passphrase_entry", "passphrase_confirmation"}) {
                 auto* field = d.findChild<QLineEdit*>(QString::fromLatin1(name));
                 field->setFocus();
                 field->insert(passphrase_);  // as typed; the test keys know no umlauts
             }
+            passphraseCount_ = d.findChild<QLabel*>(QStringLiteral("passphrase_count"))->text();
             d.accept();
             return d.result();
         }
@@ -189,6 +202,10 @@ protected:
     std::deque<int> menuChoices_;
     std::deque<std::filesystem::path> files_;
     std::vector<QStringList> fileFilters_;
+    std::vector<QString> fileFolders_;
+    std::chrono::milliseconds boxDelay_{0};
+    QString passphraseCount_;
+    int passphraseAnswers_ = 1000;  // prompts answered; later ones are cancelled
     std::vector<QUrl> opened_;
     QString passphrase_ = QStringLiteral(u"Grüße aus Köln");
     int passphrasePrompts_ = 0;
@@ -436,6 +453,288 @@ TEST_F(QtWizardTest, OnlyASinglePortIsPreselected) {
         Click(kCancel);
     });
     EXPECT_EQ(result, wizard::kCancelled);
+}
+
+}  // namespace
+}  // namespace keymill::test
+
+namespace keymill::test {
+namespace {
+
+using namespace wiz;
+using qt::QtDialog;
+
+// A dialog user's keys: Enter presses the default button (Next, OK on the last
+// page) wherever the focus is, Escape acts as Cancel (with its question during
+// a transfer), Tab goes through the page in reading order and never stops in
+// a read-only field, and the finished page takes Enter at once.
+TEST_F(QtWizardTest, KeyboardWorksAsInADialog) {
+    AlsaTestHome home(NoiseSpelling(SeededBytes(43, kVariant1Size)));
+    auto key = [&](Qt::Key k) { QTest::keyClick(Window()->windowHandle(), k); };
+    int escapes = 0;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (escapes == 0 && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
+            ++escapes;
+            key(Qt::Key_Escape);
+        }
+    });
+    boxAnswers_ = {QMessageBox::Yes, QMessageBox::No};  // security question, cancel question
+    const int32_t result = Run([&] {
+        EXPECT_EQ(QApplication::focusWidget(), W(kNext));
+        std::vector<QWidget*> order;
+        for (int i = 0; i < 6 && (order.empty() || order.back() != W(kNext)); ++i) {
+            key(Qt::Key_Tab);
+            order.push_back(QApplication::focusWidget());
+        }
+        ASSERT_GE(order.size(), 3u);
+        EXPECT_EQ(order.back(), W(kNext));
+        EXPECT_EQ(order[order.size() - 2], W(kCancel));
+        EXPECT_EQ(order.front(), W(kVariant1));
+        EXPECT_EQ(std::count(order.begin(), order.end(), W(kLocationField)), 0);
+
+        W(kVariant1)->setFocus();
+        key(Qt::Key_Return);
+        EXPECT_EQ(Title(), QStringLiteral("Method"));
+        Click(kSourceSound);
+        key(Qt::Key_Return);
+        EXPECT_TRUE(W(kSourceLine)->isVisible());
+        presser.start();
+        key(Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible(); }));
+        presser.stop();
+        EXPECT_EQ(QApplication::focusWidget(), W(kNext));
+        EXPECT_NE(QApplication::focusWidget(), W(kSourceValue));
+        key(Qt::Key_Return);
+    });
+    EXPECT_EQ(result, wizard::kFinished);
+    EXPECT_EQ(escapes, 1);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("Cancel current process?"));
+
+    // Escape elsewhere is Cancel.
+    Fresh();
+    EXPECT_EQ(Run([&] {
+                  Click(kNext);
+                  key(Qt::Key_Escape);
+              }),
+              wizard::kCancelled);
+}
+
+// "Open location" without a file manager says so, in a box.
+TEST_F(QtWizardTest, OpenLocationWithoutAFileManagerSaysSo) {
+    AlsaTestHome home(NoiseSpelling(SeededBytes(44, kVariant1Size)));
+    dialog_->seams.openUrl = [](const QUrl&) { return false; };
+    const int32_t result = Run([&] {
+        Click(kNext);
+        Click(kSourceSound);
+        Click(kNext);
+        Click(kNext);
+        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible(); }));
+        boxes_.clear();
+        Click(kBack);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("The folder could not be opened:")));
+        EXPECT_TRUE(boxes_[0].text.contains(qt::PathToQt(hostFolder_)));
+        EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
+        Click(kNext);
+    });
+    EXPECT_EQ(result, wizard::kFinished);
+}
+
+// Typing past the limit is not cut off unseen: the count shows it, and OK
+// gives the message about the limit.
+TEST_F(QtWizardTest, ThePassphraseLimitIsSeen) {
+    const auto file = WriteSourceFile("random.bin", SeededBytes(45, kVariant2Size));
+    menuChoices_ = {kMenuActivate};
+    files_ = {file};
+    passphrase_ = QString(70, QLatin1Char('k'));
+    passphraseAnswers_ = 1;  // asked again after the message: cancelled then
+    const int32_t result = Run([&] {
+        Click(kVariant2);
+        Click(kNext);
+        Click(kBrowse);
+        Click(kNext);
+        Click(kNext);                              // the passphrase is asked for here
+        EXPECT_TRUE(W(kSourceLine)->isVisible());  // still the summary
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+    EXPECT_EQ(passphraseCount_, QStringLiteral("70 / 64"));
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back().text, QStringLiteral("The maximum number of 64 characters entered."));
+    ExpectHostUnchanged();
+}
+
+// Qt's own words follow the language Keymill speaks, not the system's.
+TEST_F(QtWizardTest, QtsOwnTextsFollowKeymillsLanguage) {
+    program().catalogue.SetLanguage(C_LANGUAGE::kGerman);
+    Run([&] {
+        Click(kVariant2);
+        Click(kNext);  // the security question
+        Click(kCancel);
+    });
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_[0].yesText.remove(QLatin1Char('&')), QStringLiteral("Ja"));
+
+    Fresh();
+    program().catalogue.SetLanguage(C_LANGUAGE::kEnglish);
+    boxes_.clear();
+    Run([&] {
+        Click(kVariant2);
+        Click(kNext);
+        Click(kCancel);
+    });
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_[0].yesText.remove(QLatin1Char('&')), QStringLiteral("Yes"));
+}
+
+// Without Pictures and Documents the file dialog starts at home, never in
+// the installation; the installation's own PAD is not taken without a word.
+TEST_F(QtWizardTest, FileDialogStartsAtHomeAndQuestionsTheOwnPad) {
+    const std::filesystem::path home = hostFolder_.parent_path().parent_path() / "home";
+    std::filesystem::create_directories(home);
+    program().host.home = home;
+    program().host.pictures = home / "Pictures";
+    program().host.documents.clear();
+    menuChoices_ = {kMenuActivate};
+    files_ = {hostFolder_ / "PAD"};
+    boxAnswers_ = {QMessageBox::Yes, QMessageBox::No};  // security question, own PAD
+    const int32_t result = Run([&] {
+        Click(kNext);
+        Click(kBrowse);
+        EXPECT_EQ(TextOf(kFileField), QString());
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+    ASSERT_EQ(fileFolders_.size(), 1u);
+    EXPECT_EQ(fileFolders_[0], qt::PathToQt(std::filesystem::canonical(home)));
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_TRUE(boxes_[1].text.startsWith(
+        QStringLiteral("The chosen file is the current PAD of this installation:")));
+    EXPECT_EQ(boxes_[1].defaultButton, QMessageBox::No);
+}
+
+// On a screen smaller than the window (1280 x 900 at scale factor 2 leaves
+// 640 x 450, less the panels; this one is smaller still) the
+// window is fitted to it, with every button inside, rather than clipped.
+TEST_F(QtWizardTest, TheWindowFitsASmallScreen) {
+    const QRect screen(0, 0, 500, 340);
+    dialog_->seams.availableArea = [screen] { return screen; };
+    const int32_t result = Run([&] {
+        EXPECT_LE(Window()->width(), screen.width());
+        EXPECT_LE(Window()->height(), screen.height() - 30);
+        for (ControlId id : {kCancel, kBack, kNext, kHeader}) {
+            EXPECT_TRUE(Window()->rect().contains(W(id)->geometry())) << id;
+        }
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+
+    // Where the screen has room, nothing changes.
+    Fresh();
+    const QSize roomy = [&] {
+        QSize size;
+        Run([&] {
+            size = Window()->size();
+            Click(kCancel);
+        });
+        return size;
+    }();
+    EXPECT_GT(roomy.width(), screen.width() / 2);
+}
+
+// A silent generator keeps the handshake waiting up to 9 s: the window keeps
+// working meanwhile and Cancel ends the wait, without an error message.
+TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
+    tools::GeneratorSimConfig config;
+    config.silent = true;
+    tools::GeneratorSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Open(error)) << error;
+    sim.Start();
+    program().generator->SetPortCandidates({sim.SlavePath()});
+    bool pressed = false;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!pressed && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
+            pressed = true;
+            Click(kCancel);
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration took{};
+    const int32_t result = Run([&] {
+        Click(kNext);
+        Click(kSourceHardware);
+        Click(kNext);
+        presser.start();
+        Click(kNext);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return pressed && W(kSourceLine)->isVisible() && !W(kProgress)->isVisible(); }));
+        took = std::chrono::steady_clock::now() - started;
+        presser.stop();
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    ASSERT_EQ(boxes_.size(), 2u);  // the security question and the cancel question
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("Cancel current process?"));
+    ExpectHostUnchanged();
+}
+
+// Cancelled while the generator streams (the stream goes on while the user
+// reads the question), the next try works at once: nothing of the old stream
+// is taken for the replies of the new handshake.
+TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
+    tools::GeneratorSimConfig config;
+    config.bytesPerSecond = 400000;
+    config.seed = 7;
+    tools::GeneratorSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Open(error)) << error;
+    sim.Start();
+    program().generator->SetPortCandidates({sim.SlavePath()});
+    bool pressed = false;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!pressed && W(kProgress)->isVisible() && W(kCancel)->isEnabled() &&
+            program().generator->ReceivedCount() > 0) {
+            pressed = true;
+            boxDelay_ = std::chrono::milliseconds(1500);
+            Click(kCancel);
+            boxDelay_ = std::chrono::milliseconds(0);
+        }
+    });
+    const int32_t result = Run([&] {
+        Click(kNext);
+        Click(kSourceHardware);
+        Click(kNext);
+        presser.start();
+        Click(kNext);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return pressed && W(kSourceLine)->isVisible() && !W(kProgress)->isVisible(); }));
+        presser.stop();
+        Click(kNext);
+        ASSERT_TRUE(WaitUntil([&] {
+            return W(kFinalMessage)->isVisible() ||
+                   (W(kSourceLine)->isVisible() && !W(kProgress)->isVisible());
+        }));
+        EXPECT_TRUE(W(kFinalMessage)->isVisible());
+        Click(W(kFinalMessage)->isVisible() ? kNext : kCancel);
+    });
+    EXPECT_EQ(result, wizard::kFinished);
+    // The questions only; no "data reception is interrupted".
+    for (const SeenBox& box : boxes_) {
+        EXPECT_TRUE(box.caption == QStringLiteral("Security question") ||
+                    box.text == QStringLiteral("Cancel current process?"))
+            << box.text.toStdString();
+    }
+    EXPECT_EQ(CurrentPad().size(), oldPad_.size());
+    EXPECT_NE(CurrentPad(), oldPad_);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/QuickGenerator.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
@@ -21,18 +22,31 @@ constexpr ControlId kSourceLabel = 1304;
 constexpr ControlId kCancel = 1301;
 constexpr char kHardwareLabel[] = "Hardware connected to serial interface";
 
+// The short test limits with one of them at the device's own figure, for the
+// one test per limit that keeps it.
+constexpr GeneratorTiming kRealSettle{GeneratorTiming{}.settle, test::kQuickGenerator.answer,
+                                      test::kQuickGenerator.silence};
+constexpr GeneratorTiming kRealAnswer{test::kQuickGenerator.settle, GeneratorTiming{}.answer,
+                                      test::kQuickGenerator.silence};
+constexpr GeneratorTiming kRealSilence{test::kQuickGenerator.settle, test::kQuickGenerator.answer,
+                                       GeneratorTiming{}.silence};
+
 // A generator object talking to a simulator on a pseudo-terminal, with the
-// start-up line settings and a target buffer of `requested` bytes.
+// start-up line settings and a target buffer of `requested` bytes. Its limits
+// are the short test ones unless `timing` says otherwise.
 struct Link {
     GeneratorSim sim;
     std::vector<uint8_t> buffer;
     cCOMrecording gen;  // declared last: it closes its channel before the simulator goes
     test::ScriptedDialog dialog;
 
-    explicit Link(GeneratorSimConfig config, int64_t requested = 1000) : sim(std::move(config)) {
+    explicit Link(GeneratorSimConfig config, int64_t requested = 1000,
+                  const GeneratorTiming& timing = test::kQuickGenerator)
+        : sim(std::move(config)) {
         std::string error;
         EXPECT_TRUE(sim.Open(error)) << error;
         sim.Start();
+        gen.SetTiming(timing);
         gen.SetPort(sim.SlavePath());
         gen.SetBaud(256000);
         buffer.assign(static_cast<std::size_t>(requested), 0);
@@ -43,7 +57,7 @@ struct Link {
 
     // The driver's steps after a handshake: start, receive, stop, last poll, close.
     void Transfer(const std::function<void()>& progress = {}) {
-        gen.SendLine("#rnd go#");
+        gen.SendCommand("#rnd go#");
         ReceiveLoop(gen, dialog, progress);
         gen.SendLine("#rnd stop#");
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -256,10 +270,13 @@ TEST(ComRecordingHandshakeTest, FullTransferWithExactCommandBytes) {
     config.deviceName = "TRNG-3";
     config.firmware = "2.07";
     config.seed = 42;
-    Link link(config, 1097728);
+    Link link(config, 1097728, kRealSettle);
     int progressCalls = 0;
 
+    // The real settle time: the handshake waits it out after "#rnd stop#".
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(link.dialog.GetText(kSourceLabel), std::string(kHardwareLabel) + " (TRNG-3, 2.07)");
     link.dialog.Enable(kCancel, false);
     link.Transfer([&] { ++progressCalls; });
@@ -280,6 +297,26 @@ TEST(ComRecordingHandshakeTest, FullTransferWithExactCommandBytes) {
     EXPECT_EQ(link.sim.ReceivedBytes(),
               "#rnd stop#\r\n#devname#\r\n#appversion#\r\n#rnd delay 10#\r\n"
               "#rnd bytes 1097728#\r\n#rnd rnd#\r\n#rnd go#\r\n#rnd stop#\r\n");
+}
+
+TEST(ComRecordingHandshakeTest, ASurplusReplyLineShiftsNothingAndNeverBecomesData) {
+    // One line too many after any reply: the next command still gets its own
+    // answer, and the stream holds the device's random bytes only.
+    for (const char* command :
+         {"#devname#", "#appversion#", "#rnd delay 10#", "#rnd bytes", "#rnd rnd#"}) {
+        SCOPED_TRACE(command);
+        GeneratorSimConfig config = Misbehaving(command, ReplyStyle::kExtraLine);
+        config.seed = 7;
+        Link link(config, 4096);
+        ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
+        EXPECT_EQ(link.dialog.GetText(kSourceLabel),
+                  std::string(kHardwareLabel) + " (Keymill generator simulator, 1.0)");
+        link.Transfer();
+        EXPECT_EQ(link.gen.ReceivedCount(), 4096);
+        const std::vector<uint8_t> stream = link.sim.Stream();
+        ASSERT_GE(stream.size(), 4096u);
+        EXPECT_TRUE(std::equal(link.buffer.begin(), link.buffer.end(), stream.begin()));
+    }
 }
 
 TEST(ComRecordingHandshakeTest, EmptyLabelGetsNameAndVersion) {
@@ -322,11 +359,21 @@ TEST(ComRecordingHandshakeTest, EveryRefusedReplyHasItsResult) {
 TEST(ComRecordingHandshakeTest, SilentDeviceIsNoAnswerAfterEightSeconds) {
     GeneratorSimConfig config;
     config.silent = true;
+    Link link(config, 1000, kRealAnswer);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), kHandshakeNoAnswer);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(link.dialog.GetText(kSourceLabel), kHardwareLabel);
+}
+
+TEST(ComRecordingHandshakeTest, SilentDeviceIsNoAnswerAfterTheAnswerLimit) {
+    GeneratorSimConfig config;
+    config.silent = true;
     Link link(config);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), kHandshakeNoAnswer);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
-    EXPECT_EQ(link.dialog.GetText(kSourceLabel), kHardwareLabel);
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              test::kQuickGenerator.settle + test::kQuickGenerator.answer);
 }
 
 TEST(ComRecordingHandshakeTest, ChannelLeftOpenIsReusedUntilClosed) {
@@ -365,13 +412,25 @@ TEST(ComRecordingReceiveTest, SixSecondPauseCompletesButCountsAsInterrupted) {
     GeneratorSimConfig config;
     config.pauseAfter = 4000;
     config.pauseSeconds = 6.0;
-    Link link(config, 10000);
+    Link link(config, 10000, kRealSilence);
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
     link.Transfer();
     EXPECT_EQ(link.gen.ReceivedCount(), 10000);
     EXPECT_EQ(link.gen.Percent(), 100);
     EXPECT_EQ(link.gen.TimedOut(), 1);
     EXPECT_EQ(link.gen.Stopped(), 0);
+    EXPECT_TRUE(link.sim.Stream() == link.buffer);
+}
+
+TEST(ComRecordingReceiveTest, PauseBeyondTheSilenceLimitCountsAsInterrupted) {
+    GeneratorSimConfig config;
+    config.pauseAfter = 4000;
+    config.pauseSeconds = 2.0;  // twice the short silence limit
+    Link link(config, 10000);
+    ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
+    link.Transfer();
+    EXPECT_EQ(link.gen.ReceivedCount(), 10000);
+    EXPECT_EQ(link.gen.TimedOut(), 1);
     EXPECT_TRUE(link.sim.Stream() == link.buffer);
 }
 

@@ -92,7 +92,11 @@ TEST_F(WavFileTest, ReadsTheSamplesAfterTheFirstSecond) {
     constexpr int32_t kCount = 5000;
     std::vector<uint8_t> data = test::SeededBytes(11, 44100 + 2 * kCount);
     const auto path = Write(CanonicalWav(data));
-    std::vector<int16_t> samples = {1, 2, 3};
+    SecureSamples samples;  // holding stale samples, which the read replaces
+    ASSERT_EQ(samples.Resize(3), 0);
+    samples[0] = 1;
+    samples[1] = 2;
+    samples[2] = 3;
     ASSERT_EQ(ReadWav(path, samples, kCount), 0);
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(kCount));
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -160,14 +164,14 @@ TEST_F(WavFileTest, Verdicts) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> file = good;
         c.edit(file);
-        std::vector<int16_t> samples;
+        SecureSamples samples;
         EXPECT_EQ(ReadWav(Write(file), samples, 1000), c.want);
         EXPECT_EQ(samples.size(), c.want == 0 ? 1000u : 0u);
     }
 }
 
 TEST_F(WavFileTest, SizeRules) {
-    std::vector<int16_t> samples;
+    SecureSamples samples;
     // Shorter than 32768 bytes: refused before any field is read, even a perfect header.
     std::vector<uint8_t> small = CanonicalWav(std::vector<uint8_t>(32767 - 44, 0));
     ASSERT_EQ(small.size(), 32767u);
@@ -184,7 +188,7 @@ TEST_F(WavFileTest, SizeRules) {
 
 TEST_F(WavFileTest, ChunksBeforeTheDataAreSkippedUpToPosition1000) {
     const std::vector<uint8_t> good = CanonicalWav(test::SeededBytes(5, 44100 + 2 * 10));
-    std::vector<int16_t> samples;
+    SecureSamples samples;
     // "data" starting at offset 995 ends at the last byte the search may read (position 999).
     for (std::size_t extra : {2u, 26u, 959u}) {
         SCOPED_TRACE(extra);
@@ -200,7 +204,7 @@ TEST_F(WavFileTest, DamagedHeadersGiveAVerdictNeverAFault) {
     // search for "data" live; the sanitizer builds catch any stray read.
     const std::vector<uint8_t> good = CanonicalWav(test::SeededBytes(8, 44100 + 2 * 100));
     std::mt19937 pick(4711);
-    std::vector<int16_t> samples;
+    SecureSamples samples;
     const auto path = Write(good);
     // Only the head changes, so it is written over in place.
     std::fstream stream(path, std::ios::binary | std::ios::in | std::ios::out);

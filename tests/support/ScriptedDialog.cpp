@@ -4,33 +4,6 @@
 
 namespace keymill::test {
 
-ScriptedDialog::Control& ScriptedDialog::Get(ControlId id) {
-    // Controls that were never added still keep state, so the logic under test
-    // can address its own identifiers before a layout exists.
-    return controls[id];
-}
-
-const ScriptedDialog::Control& ScriptedDialog::At(ControlId id) const {
-    auto it = controls.find(id);
-    return it == controls.end() ? missing_ : it->second;
-}
-
-void ScriptedDialog::AddControl(const ControlSpec& control) {
-    Control& c = Get(control.id);
-    if (c.placement.id == 0) {
-        order_.push_back(control.id);
-    }
-    c.placement = control;
-    c.text = control.text;
-    c.visible = control.visible;
-}
-
-void ScriptedDialog::MoveControl(ControlId id, int x, int y) {
-    Control& c = Get(id);
-    c.placement.x = x;
-    c.placement.y = y;
-}
-
 int32_t ScriptedDialog::RunModal(DialogEvents& events) {
     events_ = &events;
     endResult.reset();
@@ -42,31 +15,6 @@ int32_t ScriptedDialog::RunModal(DialogEvents& events) {
     }
     events_ = nullptr;
     return endResult.value_or(-1);
-}
-
-void ScriptedDialog::Click(ControlId id) {
-    const Control& c = At(id);
-    if (events_ == nullptr || !c.visible || !c.enabled) {
-        return;
-    }
-    if (c.placement.kind == ControlKind::kOptionButton) {
-        SetCheck(id, true);
-    }
-    events_->OnCommand(id, Notification::kClicked);
-}
-
-void ScriptedDialog::Choose(ControlId id, int index) {
-    if (events_ == nullptr) {
-        return;
-    }
-    Get(id).selected = index;
-    events_->OnCommand(id, Notification::kSelectionChanged);
-}
-
-void ScriptedDialog::Close() {
-    if (events_ != nullptr) {
-        events_->OnCloseRequest();
-    }
 }
 
 int ScriptedDialog::FireTimers() {
@@ -84,60 +32,13 @@ int ScriptedDialog::FireTimers() {
     return static_cast<int>(due.size());
 }
 
-void ScriptedDialog::SetCheck(ControlId id, bool checked) {
-    Control& c = Get(id);
-    if (checked && c.placement.kind == ControlKind::kOptionButton) {
-        // The group is the run of option buttons, in creation order, that
-        // starts at a groupStart; checking one clears the others in it.
-        std::vector<ControlId> group;
-        bool inGroup = false;
-        for (ControlId other : order_) {
-            const Control& o = At(other);
-            if (o.placement.kind != ControlKind::kOptionButton) {
-                continue;
-            }
-            if (o.placement.groupStart) {
-                if (inGroup) {
-                    break;
-                }
-                group.clear();
-            }
-            group.push_back(other);
-            if (other == id) {
-                inGroup = true;
-            }
-        }
-        if (inGroup) {
-            for (ControlId other : group) {
-                Get(other).checked = false;
-            }
-        }
-    }
-    c.checked = checked;
-}
-
-void ScriptedDialog::ClearList(ControlId id) {
-    Control& c = Get(id);
-    c.items.clear();
-    c.selected = -1;
-}
-
-std::string ScriptedDialog::ListItemText(ControlId id, int index) const {
-    const Control& c = At(id);
-    if (index < 0 || index >= static_cast<int>(c.items.size())) {
-        return {};
-    }
-    return c.items[static_cast<std::size_t>(index)];
-}
-
-void ScriptedDialog::SetProgressRange(ControlId id, int low, int high) {
-    Control& c = Get(id);
-    c.low = low;
-    c.high = high;
-}
-
 int32_t ScriptedDialog::ShowMessage(std::string_view text, std::string_view caption,
                                     uint32_t flags) {
+    return TypedBox(BoxKind::kMessage, text, caption, flags);
+}
+
+int32_t ScriptedDialog::TypedBox(BoxKind kind, std::string_view text, std::string_view caption,
+                                 uint32_t flags) {
     int32_t answer = IDOK;
     uint32_t type = flags & MB_TYPEMASK;
     if (type == MB_YESNO || type == MB_YESNOCANCEL) {
@@ -147,7 +48,7 @@ int32_t ScriptedDialog::ShowMessage(std::string_view text, std::string_view capt
         answer = boxAnswers.front();
         boxAnswers.pop_front();
     }
-    boxes.push_back({std::string(text), std::string(caption), flags, answer});
+    boxes.push_back({std::string(text), std::string(caption), flags, answer, kind});
     return answer;
 }
 
@@ -179,8 +80,8 @@ Status ScriptedDialog::OpenFolder(const std::filesystem::path& folder) {
     return err::kOk;
 }
 
-bool ScriptedDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& entry,
-                                   std::string& confirmation) {
+bool ScriptedDialog::AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
+                                   SecretText& confirmation) {
     passphrasePrompts.push_back(prompt);
     if (passphraseAnswers.empty()) {
         return false;
@@ -190,9 +91,8 @@ bool ScriptedDialog::AskPassphrase(const PassphrasePrompt& prompt, std::string& 
     if (!answer) {
         return false;
     }
-    entry = answer->first;
-    confirmation = answer->second;
-    return true;
+    return entry.Assign(answer->first) == err::kOk &&
+           confirmation.Assign(answer->second) == err::kOk;
 }
 
 void ScriptedDialog::Pump() {
