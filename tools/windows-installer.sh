@@ -46,7 +46,8 @@ for f in keymill.exe keymill-cli.exe keymill-uninstall.exe; do
   check "$f installed beside vel.exe" test -f "$host/$f"
 done
 check "Start-menu entry" test -f "$menu"
-check "uninstall record" "${wine[@]}" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Keymill' /v UninstallString
+record() { "${wine[@]}" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Keymill' /v UninstallString >/dev/null 2>&1; }
+check "uninstall record" record
 info=$("${wine[@]}" "$host/keymill-cli.exe" version-info 'C:\Program Files (x86)\Tessarin\keymill.exe' 2>&1 | tr -d '\r' || true)
 check "keymill.exe has our version record ($version)" \
   grep -q "ProductName.*Keymill" <<<"$info"
@@ -62,6 +63,8 @@ for f in keymill.exe keymill-cli.exe keymill-uninstall.exe; do
   check "$f removed" test ! -e "$host/$f"
 done
 check "Start-menu entry removed" test ! -e "$menu"
+no_record() { ! record; }
+check "uninstall record removed" no_record
 check "vel.exe stays" test -f "$host/vel.exe"
 check "PAD, vel.phr and the archive stay unchanged" \
   bash -c 'cd "$1" && sha256sum --quiet -c "$2"' _ "$host" "$work/user-files"

@@ -36,19 +36,27 @@ start=$(date +%s)
 echo "== Windows x86_64 build: $build64"
 cross_build mingw-w64-x86_64.cmake "$build64"
 echo "== Windows i686 build (compiled only): $build32"
-cross_build mingw-w64-i686.cmake "$build32" -DKEYMILL_TESTS=OFF -- keymill-cli
+cross_build mingw-w64-i686.cmake "$build32" -DKEYMILL_TESTS=OFF -- keymill-cli keymill
 echo "== builds took $(( $(date +%s) - start )) s"
 
 export PATH="/usr/lib/wine:$PATH"
 export WINEPREFIX=${KEYMILL_WINEPREFIX:-$build64/wine-prefix}
 export WINEDEBUG=-all
-# No Mono or Gecko installer questions in a headless prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer questions in a headless prefix, and no menu
+# entries written into the Linux desktop when the installer makes its own.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX"
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 wineserver -p
 wine64 wineboot --init </dev/null >/dev/null 2>&1
+# Windows are made by Wine's null display driver, so the wizard's tests need
+# no X display; the driver is chosen when the prefix's processes start.
+wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+wineserver -k
+wineserver -w
+wineserver -p
+wine64 wineboot </dev/null >/dev/null 2>&1
 
 echo "== Keymill on Windows and on Linux make the same key material"
 linux_build=${KEYMILL_BUILD_DIR:-$here/build}
@@ -58,6 +66,8 @@ if [ ! -x "$linux_build/app/keymill-cli" ] || [ ! -x "$linux_build/tools/keymill
   cmake --build "$linux_build" -j "$jobs" --target keymill-cli keymill-sandbox keymill-sample-media
 fi
 bash "$here/tools/windows-e2e.sh" "$build64" "$linux_build"
+echo "== The installer beside a sandbox Tessarin"
+bash "$here/tools/windows-installer.sh" "$build64" "$linux_build"
 echo "== Windows tests under Wine"
 cd "$build64"
 ctest --output-on-failure --timeout 600 -j "$jobs"

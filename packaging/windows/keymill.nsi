@@ -2,9 +2,10 @@
 ; vel.exe (Keymill starts only there), adds a Start-menu entry, and registers an
 ; uninstaller that removes exactly those files again. The user's key material
 ; (PAD, vel.phr, the archive) is Tessarin's and is never touched.
-;   makensis -DVERSION=x.y.z -DSOURCE=<source> -DBUILD=<build-windows> -DOUTFILE=<setup.exe> keymill.nsi
+;   makensis -DVERSION=x.y.z -DSOURCE=<source> -DFILES=<folder with the two programs> -DOUTFILE=<setup.exe> keymill.nsi
 
-Unicode true
+; A 64-bit setup for the 64-bit programs (and Wine here runs 64-bit programs only).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
@@ -16,14 +17,14 @@ RequestExecutionLevel admin
 !ifndef VERSION
   !error "VERSION is not defined"
 !endif
-!ifndef BUILD
-  !error "BUILD (the Windows build folder) is not defined"
+!ifndef FILES
+  !error "FILES (the folder with keymill.exe and keymill-cli.exe) is not defined"
 !endif
 !ifndef SOURCE
   !error "SOURCE (the source folder) is not defined"
 !endif
 !ifndef OUTFILE
-  !define OUTFILE "${BUILD}/keymill-setup.exe"
+  !define OUTFILE "keymill-setup.exe"
 !endif
 
 !define MUTEX "mtxTessarin-Keymill_F6E48D7E-B60A-497D-AF7A-8316FDAED6C0"
@@ -92,9 +93,15 @@ Function .onInit
   SetRegView 64
   ; /D= has set the folder already; otherwise Tessarin is looked for where
   ; its installer puts it. It is a 32-bit program: Program Files (x86) first.
+  ; The system names the 32-bit folder in the environment; NSIS's own
+  ; $PROGRAMFILES32 is the fallback.
   ${If} $INSTDIR == ""
-    ${If} ${FileExists} "$PROGRAMFILES32\Tessarin\vel.exe"
-      StrCpy $INSTDIR "$PROGRAMFILES32\Tessarin"
+    ReadEnvStr $0 "ProgramFiles(x86)"
+    ${If} $0 == ""
+      StrCpy $0 $PROGRAMFILES32
+    ${EndIf}
+    ${If} ${FileExists} "$0\Tessarin\vel.exe"
+      StrCpy $INSTDIR "$0\Tessarin"
     ${ElseIf} ${FileExists} "$PROGRAMFILES64\Tessarin\vel.exe"
       StrCpy $INSTDIR "$PROGRAMFILES64\Tessarin"
     ${EndIf}
@@ -118,8 +125,8 @@ Section "Keymill" SecKeymill
   !insertmacro WaitUntilKeymillEnds
   SetShellVarContext all
   SetOutPath "$INSTDIR"
-  File "${BUILD}/app/keymill.exe"
-  File "${BUILD}/app/keymill-cli.exe"
+  File "${FILES}/keymill.exe"
+  File "${FILES}/keymill-cli.exe"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   CreateShortCut "$SMPROGRAMS\Keymill.lnk" "$INSTDIR\keymill.exe" "" "$INSTDIR\keymill.exe" 0
 

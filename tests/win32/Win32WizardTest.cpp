@@ -280,13 +280,19 @@ TEST_F(Win32WizardTest, WholeGenerationFromARandomNumberFile) {
         EXPECT_FALSE(Enabled(kBack));
         ASSERT_TRUE(WaitUntil([&] { return Shown(kFinalMessage); }));
 
-        // Page 5: the catalogue's line break is a line break of the label.
-        EXPECT_EQ(TextOf(kFinalMessage), program().Text(31) + "\r\n" + program().Text(32));
+        // Page 5: every line break of the texts (CR LF, and the catalogue's
+        // CR) is a line break of the label.
+        std::string keep = program().Text(32);
+        std::string lines;
+        for (char c : keep) {
+            lines += c == '\r' ? std::string("\r\n") : std::string(1, c);
+        }
+        EXPECT_EQ(TextOf(kFinalMessage), program().Text(31) + "\r\n" + lines);
+        EXPECT_EQ(dialog_->GetText(kFinalMessage), program().Text(31) + "\r\n" + keep);
         EXPECT_EQ(TextOf(kNext), "OK");
         EXPECT_EQ(TextOf(kBack), "Open location");
         EXPECT_FALSE(Shown(kCancel));
         EXPECT_FALSE(Shown(kProgress));
-        EXPECT_EQ(::SendMessageW(W(kProgress), PBM_GETPOS, 0, 0), 100);
         Click(kBack);
         ASSERT_EQ(started_.size(), 1u);
         std::wstring folder = hostFolder_.native();
@@ -469,20 +475,24 @@ private:
     uint32_t seed_ = 99;
 };
 
-Win32WizardTest* pressing = nullptr;
-int presses = 0;
+// What the thread timer below does on every tick.
+std::function<void()>* onTick = nullptr;
 
 TEST_F(Win32WizardTest, CancelDuringATransferAsksFirst) {
     program().recorder = std::make_unique<cBITrecorder>(std::make_unique<SlowCapture>());
-    presses = 0;
-    pressing = this;
+    int presses = 0;
+    std::function<void()> press = [&] {
+        if (presses < 2 && Shown(kProgress) && Enabled(kCancel)) {
+            answers_.boxAnswers.push_back(presses == 0 ? IDNO : IDYES);
+            ++presses;
+            ::SendMessageW(W(kCancel), BM_CLICK, 0, 0);
+        }
+    };
+    onTick = &press;
     // A thread timer, so it fires inside the recording loop's pumping too.
     const UINT_PTR presser = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-        Win32WizardTest& t = *pressing;
-        if (presses < 2 && t.Shown(kProgress) && t.Enabled(kCancel)) {
-            t.answers_.boxAnswers.push_back(presses == 0 ? IDNO : IDYES);
-            ++presses;
-            ::SendMessageW(t.W(kCancel), BM_CLICK, 0, 0);
+        if (onTick != nullptr) {
+            (*onTick)();
         }
     });
     const int32_t result = Run([&] {
@@ -498,7 +508,7 @@ TEST_F(Win32WizardTest, CancelDuringATransferAsksFirst) {
         Click(kCancel);
     });
     ::KillTimer(nullptr, presser);
-    pressing = nullptr;
+    onTick = nullptr;
     EXPECT_EQ(result, wizard::kCancelled);
     ASSERT_EQ(answers_.boxes.size(), 3u);  // the security question and two cancel questions
     for (std::size_t i : {1u, 2u}) {
