@@ -35,21 +35,24 @@ public:
         if (!Has(offset, 2)) {
             return false;
         }
-        value = static_cast<uint16_t>(data_[offset] | (data_[offset + 1] << 8));
+        const std::size_t i = static_cast<std::size_t>(offset);  // within the data: checked
+        value = static_cast<uint16_t>(data_[i] | (data_[i + 1] << 8));
         return true;
     }
     [[nodiscard]] bool U32(uint64_t offset, uint32_t& value) const {
         if (!Has(offset, 4)) {
             return false;
         }
-        value = static_cast<uint32_t>(data_[offset]) |
-                (static_cast<uint32_t>(data_[offset + 1]) << 8) |
-                (static_cast<uint32_t>(data_[offset + 2]) << 16) |
-                (static_cast<uint32_t>(data_[offset + 3]) << 24);
+        const std::size_t i = static_cast<std::size_t>(offset);  // within the data: checked
+        value = static_cast<uint32_t>(data_[i]) | (static_cast<uint32_t>(data_[i + 1]) << 8) |
+                (static_cast<uint32_t>(data_[i + 2]) << 16) |
+                (static_cast<uint32_t>(data_[i + 3]) << 24);
         return true;
     }
     [[nodiscard]] std::span<const uint8_t> Slice(uint64_t offset, uint64_t length) const {
-        return Has(offset, length) ? data_.subspan(offset, length) : std::span<const uint8_t>();
+        return Has(offset, length) ? data_.subspan(static_cast<std::size_t>(offset),
+                                                   static_cast<std::size_t>(length))
+                                   : std::span<const uint8_t>();
     }
 
 private:
@@ -76,7 +79,8 @@ std::span<const uint8_t> MapRva(const Bytes& file, std::span<const uint8_t> imag
             return {};
         }
         uint64_t length = std::min<uint64_t>(s.rawSize - delta, file.size() - offset);
-        return image.subspan(offset, length);
+        // Both lie within the file, whose size is a size_t.
+        return image.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     }
     return {};
 }

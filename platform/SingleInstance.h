@@ -31,6 +31,9 @@ public:
 private:
   NativeHandle lock_ = kNoNativeHandle;
   NativeHandle listener_ = kNoNativeHandle;
+  // Where a system keeps the holder's record apart from the lock (Windows;
+  // POSIX writes it into the lock file).
+  [[maybe_unused]] NativeHandle record_ = kNoNativeHandle;
 };
 
 }  // namespace keymill

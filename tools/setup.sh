@@ -66,8 +66,8 @@ case "$job" in
     ls "$build"/keymill_*_*.deb
     ;;
   windows)
-    packages=("${windows_packages[@]}")
-    install_missing
+    # The Linux packages too: the end-to-end check compares with the Linux build.
+    install_missing "${windows_packages[@]}"
     exec bash "$here/tools/windows.sh"
     ;;
   *)

@@ -45,6 +45,9 @@ File::~File() {
 
 Status File::Open(const std::filesystem::path& path, FileMode mode) {
     (void)Close();
+    if (mode != FileMode::kRead) {
+        NotifyFileChange("open", path);
+    }
     DWORD access = GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
     switch (mode) {
@@ -74,6 +77,15 @@ Status File::Open(const std::filesystem::path& path, FileMode mode) {
         }
         return StatusFromSystemError(lastError_);
     }
+    // Regular files only: a device (COM1, NUL, CON) or a pipe holds nothing a
+    // caller expects, and a pipe's reads could wait for ever.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::CloseHandle(h);
+        lastError_ = ERROR_INVALID_PARAMETER;
+        return err::kPathFileAccess;
+    }
     handle_ = reinterpret_cast<NativeHandle>(h);
     return err::kOk;
 }
@@ -102,6 +114,7 @@ Status File::Write(std::span<const uint8_t> data) {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
+    NotifyFileChange("write");
     std::size_t done = 0;
     while (done < data.size()) {
         const std::size_t want = std::min<std::size_t>(data.size() - done, 1u << 30);
@@ -148,6 +161,7 @@ Status File::Truncate(int64_t size) {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
+    NotifyFileChange("truncate");
     LARGE_INTEGER here{};
     LARGE_INTEGER zero{};
     if (!::SetFilePointerEx(H(handle_), zero, &here, FILE_CURRENT)) {
@@ -167,6 +181,7 @@ Status File::Sync() {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
+    NotifyFileChange("sync");
     if (!::FlushFileBuffers(H(handle_))) {
         return LastStatus();
     }
@@ -206,7 +221,18 @@ Status FileSize(const std::filesystem::path& path, int64_t& size) {
 }
 
 Status RemoveFile(const std::filesystem::path& path) {
+    NotifyFileChange("remove", path);
     if (!::DeleteFileW(path.c_str())) {
+        return LastStatus();
+    }
+    return err::kOk;
+}
+
+Status RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    NotifyFileChange("rename", to);
+    // WRITE_THROUGH returns only once the move, folder entry included, is on disk.
+    if (!::MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return LastStatus();
     }
     return err::kOk;
@@ -292,6 +318,7 @@ Status AtomicFileWriter::Commit(bool replace) {
         (void)::SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
         // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target
         // (ERROR_ALREADY_EXISTS, 58). WRITE_THROUGH returns only once the move is on disk.
+        NotifyFileChange("rename", target_);
         DWORD flags = MOVEFILE_WRITE_THROUGH;
         if (replace) {
             flags |= MOVEFILE_REPLACE_EXISTING;
@@ -311,6 +338,7 @@ Status AtomicFileWriter::Commit(bool replace) {
 void AtomicFileWriter::Abort() noexcept {
     (void)file_.Close();
     if (!temp_.empty()) {
+        NotifyFileChange("remove", temp_);
         (void)::DeleteFileW(temp_.c_str());
         temp_.clear();
     }

@@ -276,12 +276,41 @@ PortPresence ProbeSerialPort(const std::string& path) {
 }
 
 std::vector<std::string> SerialPortCandidates() {
-    // The classic names; the list offers at most twenty.
-    std::vector<std::string> names;
-    for (int n = 1; n <= 20; ++n) {
-        names.push_back("COM" + std::to_string(n));
+    std::string named;
+    wchar_t value[1024];
+    const DWORD length = ::GetEnvironmentVariableW(L"KEYMILL_PORTS", value, 1024);
+    if (length > 0 && length < 1024) {
+        named = Utf8FromPath(std::filesystem::path(std::wstring(value, length)));
     }
-    return names;
+    return SerialPortCandidatesIn(named, {}, {});
+}
+
+// Windows has no device folders to look through (`sysTty` and `dev` are not
+// used): the ports named in KEYMILL_PORTS (separated by ':', e.g. COM5 for a
+// generator simulator), then the classic names COM1..COM20.
+std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
+                                                const std::filesystem::path&,
+                                                const std::filesystem::path&) {
+    std::vector<std::string> paths;
+    auto add = [&paths](std::string path) {
+        // The port list is comma-separated; a port is offered once.
+        if (!path.empty() && path.find(',') == std::string::npos &&
+            std::find(paths.begin(), paths.end(), path) == paths.end()) {
+            paths.push_back(std::move(path));
+        }
+    };
+    for (std::size_t start = 0; start <= named.size();) {
+        std::size_t colon = named.find(':', start);
+        if (colon == std::string_view::npos) {
+            colon = named.size();
+        }
+        add(std::string(named.substr(start, colon - start)));
+        start = colon + 1;
+    }
+    for (int n = 1; n <= 20; ++n) {
+        add("COM" + std::to_string(n));
+    }
+    return paths;
 }
 
 }  // namespace keymill

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/SingleInstance.h"
 #include "platform/Utf8Path.h"
 
@@ -23,9 +26,12 @@ std::wstring ObjectName(const std::string& name, const wchar_t* suffix) {
     return wide + suffix;
 }
 
+// Room for the holder's record; longer records are cut.
+constexpr DWORD kRecordSize = 4096;
+
 }  // namespace
 
-bool SingleInstance::Acquire(const std::string& name) {
+bool SingleInstance::Acquire(const std::string& name, const std::string& record) {
     Release();
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, ObjectName(name, L"").c_str());
     if (mutex == nullptr) {
@@ -38,12 +44,45 @@ bool SingleInstance::Acquire(const std::string& name) {
         return false;
     }
     lock_ = reinterpret_cast<NativeHandle>(mutex);
+    // Who holds the mutex, for a later start to name, in named shared memory
+    // that lives as long as this holder; the mutex itself is what counts, so a
+    // record that cannot be kept changes nothing.
+    if (!record.empty()) {
+        HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                              kRecordSize, ObjectName(name, L".record").c_str());
+        if (mapping != nullptr) {
+            if (void* view = ::MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, kRecordSize)) {
+                const std::size_t n = std::min<std::size_t>(record.size(), kRecordSize - 1);
+                std::memcpy(view, record.data(), n);
+                static_cast<char*>(view)[n] = '\0';
+                ::UnmapViewOfFile(view);
+                record_ = reinterpret_cast<NativeHandle>(mapping);
+            } else {
+                ::CloseHandle(mapping);
+            }
+        }
+    }
     // A later instance signals this event to have the first one shown.
     HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, ObjectName(name, L".show").c_str());
     if (event != nullptr) {
         listener_ = reinterpret_cast<NativeHandle>(event);
     }
     return true;
+}
+
+std::string SingleInstance::HolderRecord(const std::string& name) {
+    HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, ObjectName(name, L".record").c_str());
+    if (mapping == nullptr) {
+        return {};
+    }
+    std::string record;
+    if (const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, kRecordSize)) {
+        const char* text = static_cast<const char*>(view);
+        record.assign(text, ::strnlen(text, kRecordSize));
+        ::UnmapViewOfFile(view);
+    }
+    ::CloseHandle(mapping);
+    return record;
 }
 
 bool SingleInstance::AskFirstToShow(const std::string& name) {
@@ -64,6 +103,10 @@ bool SingleInstance::ShowRequested() {
 }
 
 void SingleInstance::Release() {
+    if (record_ != kNoNativeHandle) {
+        ::CloseHandle(H(record_));
+        record_ = kNoNativeHandle;
+    }
     if (listener_ != kNoNativeHandle) {
         ::CloseHandle(H(listener_));
         listener_ = kNoNativeHandle;

@@ -33,6 +33,8 @@ Status StatusFromSystemError(int systemError) {
         case ERROR_TOO_MANY_OPEN_FILES:
             return err::kTooManyFiles;
         case ERROR_WRITE_PROTECT:
+        // A loop of links: the path cannot be used, the device is fine.
+        case ERROR_CANT_RESOLVE_FILENAME:
             return err::kPathFileAccess;
         case ERROR_NOT_READY:
             return err::kDiskNotReady;

@@ -195,6 +195,9 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST(CmdAnalyze, HistogramIsAWellFormedPicture) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: <, > and \" cannot stand in a Windows file name";
+#endif
     TempDir dir;
     // A name with XML's special characters and a byte that is not UTF-8.
     const std::string name = "a&b<c>\"d\xff";

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <sstream>
 #include <vector>
 
 #include "app/cli/CmdCheckFile.h"
 #include "sources/WavFile.h"
+#ifndef _WIN32
 #include "tests/support/FifoFile.h"
+#endif
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -66,9 +70,12 @@ TEST(CmdCheckFile, VerdictsExitZeroAndFilesNotAssessedExitOne) {
     test::WriteBytes(dir / "QUIET.WAV", QuietWav(kPad));
     test::WriteBytes(dir / "empty.bin", std::vector<uint8_t>{});
     std::filesystem::create_directory(dir / "folder.bin");
+#ifndef _WIN32
+    // Links and pipes in the file system are POSIX things.
     std::filesystem::create_symlink("nowhere.bin", dir / "dangling.bin");
     test::FifoFile fifo(dir / "pipe.bin");
     ASSERT_TRUE(fifo.ok());
+#endif
     // The raw-file rules do not apply to a WAV name: the same bytes are not a WAV file.
     test::WriteBytes(dir / "random.wav", test::SeededBytes(4, 2 * kPad));
     struct Case {
@@ -78,15 +85,18 @@ TEST(CmdCheckFile, VerdictsExitZeroAndFilesNotAssessedExitOne) {
     };
     // An assessment that ran exits 0 whatever its verdict; a file that could
     // not be read, or was too short to assess, exits 1.
-    for (const Case& c : {Case{"zeros.bin", "status=-11\nlevelFlag=0\nlength=65536\n", true},
-                          Case{"QUIET.WAV", "status=-10\nlevelFlag=-1\nlength=65536\n", true},
-                          Case{"short.bin", "status=-4\nlevelFlag=0\n", false},
-                          Case{"empty.bin", "status=-4\nlevelFlag=0\n", false},
-                          Case{"missing.bin", "status=53\nlevelFlag=0\n", false},
-                          Case{"dangling.bin", "status=53\nlevelFlag=0\n", false},
-                          Case{"folder.bin", "status=75\nlevelFlag=0\n", false},
-                          Case{"pipe.bin", "status=75\nlevelFlag=0\n", false},
-                          Case{"random.wav", "status=-1\nlevelFlag=0\n", false}}) {
+    std::vector<Case> cases = {Case{"zeros.bin", "status=-11\nlevelFlag=0\nlength=65536\n", true},
+                               Case{"QUIET.WAV", "status=-10\nlevelFlag=-1\nlength=65536\n", true},
+                               Case{"short.bin", "status=-4\nlevelFlag=0\n", false},
+                               Case{"empty.bin", "status=-4\nlevelFlag=0\n", false},
+                               Case{"missing.bin", "status=53\nlevelFlag=0\n", false},
+                               Case{"folder.bin", "status=75\nlevelFlag=0\n", false},
+                               Case{"random.wav", "status=-1\nlevelFlag=0\n", false}};
+#ifndef _WIN32
+    cases.push_back(Case{"dangling.bin", "status=53\nlevelFlag=0\n", false});
+    cases.push_back(Case{"pipe.bin", "status=75\nlevelFlag=0\n", false});
+#endif
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Output o = Check(dir / c.file, kPad);
         EXPECT_EQ(o.exit, c.analysed ? 0 : 1);
@@ -96,6 +106,9 @@ TEST(CmdCheckFile, VerdictsExitZeroAndFilesNotAssessedExitOne) {
 }
 
 TEST(CmdCheckFile, ASmallFileIsRefusedBeforeTheLargestPadIsAllocated) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: measures a forked child's peak memory";
+#else
     test::TempDir dir;
     test::WriteBytes(dir / "small.bin", test::SeededBytes(4, 8192));
     test::WriteBytes(dir / "small.wav", QuietWav(kPad));
@@ -116,6 +129,7 @@ TEST(CmdCheckFile, ASmallFileIsRefusedBeforeTheLargestPadIsAllocated) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+#endif
 }
 
 TEST(CmdCheckFile, SizeOutOfRange) {

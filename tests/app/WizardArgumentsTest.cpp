@@ -76,9 +76,12 @@ TEST(WizardArguments, AFolderGivenIsNotSearchedPast) {
     EXPECT_TRUE(StartUpOptionsFor(none).searchWinePrefixes);
     EXPECT_TRUE(StartUpOptionsFor(none).programFolder.empty());
     WizardArguments given;
-    given.programDir = "/srv/tessarin";
+    // "/srv/tessarin", or the same under the current drive on Windows.
+    const std::filesystem::path absolute =
+        std::filesystem::current_path().root_path() / "srv" / "tessarin";
+    given.programDir = absolute;
     EXPECT_FALSE(StartUpOptionsFor(given).searchWinePrefixes);
-    EXPECT_EQ(StartUpOptionsFor(given).programFolder, "/srv/tessarin");
+    EXPECT_EQ(StartUpOptionsFor(given).programFolder, absolute);
     WizardArguments relative;
     relative.programDir = "Tessarin";
     EXPECT_EQ(StartUpOptionsFor(relative).programFolder,

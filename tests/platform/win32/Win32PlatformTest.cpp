@@ -1,12 +1,13 @@
 // The Windows implementations of the platform interfaces where their behaviour
 // differs from the POSIX ones: wide file names, the atomic replace, locked
-// pages, the shell folders and the named mutex across two processes.
+// pages, the shell folders, the named mutex across two processes and the port list.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/WindowsInfo.h"
@@ -94,6 +95,47 @@ TEST(Win32File, ErrorsMapOntoRuntimeNumbers) {
     EXPECT_EQ(RemoveFile(dir / "a"), err::kFileNotFound);
 }
 
+TEST(Win32File, RenameReplacingMovesOverTheTarget) {
+    test::TempDir dir;
+    ASSERT_EQ(WriteFileAtomically(dir / "staged", Bytes("new"), false), err::kOk);
+    ASSERT_EQ(WriteFileAtomically(dir / "PAD", Bytes("old"), false), err::kOk);
+    EXPECT_EQ(RenameReplacing(dir / "staged", dir / "PAD"), err::kOk);
+    std::vector<uint8_t> got;
+    ASSERT_EQ(ReadWholeFile(dir / "PAD", got, 100), err::kOk);
+    EXPECT_EQ(got, Bytes("new"));
+    EXPECT_FALSE(FileExists(dir / "staged"));
+    EXPECT_EQ(RenameReplacing(dir / "staged", dir / "PAD"), err::kFileNotFound);
+}
+
+TEST(Win32File, OnlyRegularFilesOpen) {
+    test::TempDir dir;
+    fs::create_directory(dir / "folder");
+    File file;
+    for (FileMode mode : {FileMode::kRead, FileMode::kReadWrite, FileMode::kOpenOrCreate}) {
+        EXPECT_EQ(file.Open(dir / "folder", mode), err::kPathFileAccess);
+        // A device holds nothing a caller expects.
+        EXPECT_EQ(file.Open("NUL", mode), err::kPathFileAccess);
+        EXPECT_FALSE(file.IsOpen());
+    }
+}
+
+std::vector<std::string> g_changes;
+void RecordChange(std::string_view operation, const fs::path&) {
+    g_changes.emplace_back(operation);
+}
+
+TEST(Win32File, EveryChangeIsAnnouncedFirst) {
+    test::TempDir dir;
+    g_changes.clear();
+    SetFileChangeHook(RecordChange);
+    const Status written = WriteFileAtomically(dir / "PAD", Bytes("pad"), false);
+    const Status removed = RemoveFile(dir / "PAD");
+    SetFileChangeHook(nullptr);
+    EXPECT_EQ(written, err::kOk);
+    EXPECT_EQ(removed, err::kOk);
+    EXPECT_EQ(g_changes, (std::vector<std::string>{"open", "write", "sync", "rename", "remove"}));
+}
+
 TEST(Win32SystemError, TableOfCodes) {
     struct Case {
         DWORD code;
@@ -105,7 +147,7 @@ TEST(Win32SystemError, TableOfCodes) {
         {ERROR_ACCESS_DENIED, 70},    {ERROR_SHARING_VIOLATION, 70},
         {ERROR_NOT_ENOUGH_MEMORY, 7}, {ERROR_TOO_MANY_OPEN_FILES, 67},
         {ERROR_WRITE_PROTECT, 75},    {ERROR_NOT_SAME_DEVICE, 74},
-        {ERROR_GEN_FAILURE, 57},
+        {ERROR_GEN_FAILURE, 57},      {ERROR_CANT_RESOLVE_FILENAME, 75},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StatusFromSystemError(static_cast<int>(c.code)), c.status) << c.code;
@@ -179,13 +221,14 @@ TEST(Win32SingleInstance, SecondProcessSide) {
         GTEST_SKIP() << "runs only as the second process of SecondProcessIsRefused";
     }
     SingleInstance second;
-    EXPECT_FALSE(second.Acquire("Keymill test instance"));
+    EXPECT_FALSE(second.Acquire("Keymill test instance", "second\n"));
+    EXPECT_EQ(SingleInstance::HolderRecord("Keymill test instance"), "first\nC:\\Tessarin\n");
     EXPECT_TRUE(second.AskFirstToShow("Keymill test instance"));
 }
 
 TEST(Win32SingleInstance, SecondProcessIsRefused) {
     SingleInstance first;
-    ASSERT_TRUE(first.Acquire("Keymill test instance"));
+    ASSERT_TRUE(first.Acquire("Keymill test instance", "first\nC:\\Tessarin\n"));
     EXPECT_FALSE(first.ShowRequested());
     wchar_t self[MAX_PATH] = {};
     ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
@@ -208,6 +251,7 @@ TEST(Win32SingleInstance, SecondProcessIsRefused) {
     EXPECT_TRUE(first.ShowRequested());
     EXPECT_FALSE(first.ShowRequested());  // once per request
     first.Release();
+    EXPECT_EQ(SingleInstance::HolderRecord("Keymill test instance"), "");
     SingleInstance again;
     EXPECT_TRUE(again.Acquire("Keymill test instance"));
 }
@@ -217,6 +261,14 @@ TEST(Win32SerialPort, TwentyClassicNames) {
     ASSERT_EQ(names.size(), 20u);
     EXPECT_EQ(names.front(), "COM1");
     EXPECT_EQ(names.back(), "COM20");
+    // Ports named in KEYMILL_PORTS come first, each once; a name with a comma
+    // cannot be listed.
+    const std::vector<std::string> named = SerialPortCandidatesIn("COM5:COM21::a,b:COM5", {}, {});
+    ASSERT_EQ(named.size(), 21u);
+    EXPECT_EQ(named[0], "COM5");
+    EXPECT_EQ(named[1], "COM21");
+    EXPECT_EQ(named[2], "COM1");
+    EXPECT_EQ(named.back(), "COM20");
     SerialPort port;
     EXPECT_EQ(port.Open(""), err::kFileNotFound);
     EXPECT_EQ(ProbeSerialPort(""), PortPresence::kAbsent);
