@@ -5,6 +5,7 @@
 
 #include "platform/SingleInstance.h"
 #include "platform/Utf8Path.h"
+#include "platform/win32/WizardSearch.h"
 
 namespace keymill {
 
@@ -86,6 +87,15 @@ std::string SingleInstance::HolderRecord(const std::string& name) {
 }
 
 bool SingleInstance::AskFirstToShow(const std::string& name) {
+    // The first start's wizard is found by its marker and brought to the front
+    // from here: this process is the one the user just started, so the system
+    // lets it hand the foreground over.
+    if (win32::RaiseWizardWindow(win32::FindWizardWindow(PathFromUtf8(name).native()))) {
+        return true;
+    }
+    // Otherwise the first start is asked through its event, which it polls;
+    // it may take the foreground then.
+    (void)::AllowSetForegroundWindow(ASFW_ANY);
     HANDLE event = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, ObjectName(name, L".show").c_str());
     if (event == nullptr) {
         return false;

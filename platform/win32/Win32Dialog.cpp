@@ -368,6 +368,16 @@ INT_PTR Win32Dialog::Handle(UINT message, WPARAM w, LPARAM l) {
                 ::SetFocus(keptFocus_);
             }
             return FALSE;
+        case WM_ACTIVATE:
+            // The dialog manager would give the focus to the first control
+            // when the window comes back (after being minimised, say); the
+            // control that had it keeps it.
+            if (LOWORD(w) != WA_INACTIVE && keptFocus_ != nullptr && ::IsWindow(keptFocus_) &&
+                ::IsWindowVisible(keptFocus_) && ::IsWindowEnabled(keptFocus_)) {
+                ::SetFocus(keptFocus_);
+                return TRUE;
+            }
+            return FALSE;
         case kChildShownMessage:
             if (w == 1) {
                 if (seams.shown) {

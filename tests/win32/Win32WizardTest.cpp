@@ -24,6 +24,7 @@
 #include "app/Language.h"
 #include "app/Wizard.h"
 #include "app/WizardLayout.h"
+#include "platform/SingleInstance.h"
 #include "platform/SoundCapture.h"
 #include "platform/Utf8Path.h"
 #include "platform/win32/PassphraseWindow.h"
@@ -407,6 +408,23 @@ TEST_F(Win32WizardTest, PagesShowTheirControlsAndBackCancelAndCloseWork) {
         EXPECT_EQ(result, page == 0 ? wizard::kClosed : wizard::kCancelled) << page;
     }
     ExpectHostUnchanged();
+}
+
+// A second start finds the wizard by its marker and the instance name in its
+// control 1000, and brings it back from the task bar.
+TEST_F(Win32WizardTest, ASecondStartBringsTheWizardBack) {
+    const int32_t result = Run([&] {
+        ::ShowWindow(Window(), SW_MINIMIZE);
+        dialog_->Pump();
+        ASSERT_TRUE(::IsIconic(Window()));
+        SingleInstance second;
+        EXPECT_TRUE(second.AskFirstToShow(kMutexName));
+        dialog_->Pump();
+        EXPECT_FALSE(::IsIconic(Window()));
+        EXPECT_TRUE(::IsWindowVisible(Window()));
+        Click(kCancel);
+    });
+    EXPECT_EQ(result, wizard::kCancelled);
 }
 
 // Sound that arrives slowly, a buffer every 20 ms: a transfer that lasts.
