@@ -42,8 +42,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     std::ostringstream out;
     std::ostringstream err;
-    const keymill::WizardArguments arguments = keymill::ParseWizardArguments(
-        static_cast<int>(argv.size()), argv.data(), false, out, err);
+    const keymill::WizardArguments arguments =
+        keymill::ParseWizardArguments(static_cast<int>(argv.size()), argv.data(), false, out, err);
     if (arguments.exitCode) {
         // A program without a console answers --help, --version and wrong
         // arguments in a box.

@@ -26,10 +26,10 @@ struct Context {
 HWND MakeControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
                  RECT du) {
     ::MapDialogRect(dialog, &du);
-    HWND control = ::CreateWindowExW(
-        0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, du.left, du.top, du.right - du.left,
-        du.bottom - du.top, dialog,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+    HWND control = ::CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, du.left,
+                                     du.top, du.right - du.left, du.bottom - du.top, dialog,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                     ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(control, WM_SETFONT, ::SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
     return control;
 }
@@ -40,8 +40,8 @@ void Take(HWND dialog, int id, SecretText& out) {
     const int length = ::GetWindowTextLengthW(field);
     std::vector<wchar_t> wide(static_cast<std::size_t>(length) + 1, L'\0');
     (void)::GetWindowTextW(field, wide.data(), length + 1);
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr,
-                                            nullptr);
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
     std::vector<char> utf8(static_cast<std::size_t>(std::max(bytes, 0)) + 1, '\0');
     if (bytes > 0) {
         (void)::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), bytes, nullptr,
@@ -59,8 +59,9 @@ void Take(HWND dialog, int id, SecretText& out) {
 }
 
 void UpdateCount(HWND dialog, const Context& context) {
-    const int typed = std::max(::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseEntry)),
-                               ::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseConfirmation)));
+    const int typed =
+        std::max(::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseEntry)),
+                 ::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseConfirmation)));
     const std::wstring text = std::to_wstring(typed) + L" / " + std::to_wstring(context.limit);
     ::SetDlgItemTextW(dialog, kPassphraseCount, text.c_str());
 }
@@ -90,10 +91,10 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
                 ::SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(context->limit) * 4, 0);
             }
             MakeControl(dialog, L"STATIC", L"", SS_RIGHT, kPassphraseCount, {85, 73, 213, 83});
-            MakeControl(dialog, L"BUTTON", Wide(context->buttons->ok), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK,
-                        {109, 88, 159, 102});
-            MakeControl(dialog, L"BUTTON", Wide(context->buttons->cancel), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL,
-                        {163, 88, 213, 102});
+            MakeControl(dialog, L"BUTTON", Wide(context->buttons->ok),
+                        BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, {109, 88, 159, 102});
+            MakeControl(dialog, L"BUTTON", Wide(context->buttons->cancel),
+                        BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, {163, 88, 213, 102});
             UpdateCount(dialog, *context);
             ::SetFocus(entry);
             ::PostMessageW(dialog, kShownMessage, 0, 0);
@@ -127,8 +128,8 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
                     std::max(::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseEntry)),
                              ::GetWindowTextLengthW(::GetDlgItem(dialog, kPassphraseConfirmation)));
                 HDC dc = reinterpret_cast<HDC>(w);
-                ::SetTextColor(dc, typed > context->limit ? RGB(192, 0, 0)
-                                                          : ::GetSysColor(COLOR_WINDOWTEXT));
+                ::SetTextColor(
+                    dc, typed > context->limit ? RGB(192, 0, 0) : ::GetSysColor(COLOR_WINDOWTEXT));
                 ::SetBkMode(dc, TRANSPARENT);
                 return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
             }
@@ -141,16 +142,16 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 bool RunPassphraseWindow(HWND owner, const PassphrasePrompt& prompt,
-                         const PassphraseButtons& buttons, const std::function<void(HWND)>& shown, SecretText& entry,
-                         SecretText& confirmation) {
+                         const PassphraseButtons& buttons, const std::function<void(HWND)>& shown,
+                         SecretText& entry, SecretText& confirmation) {
     Context context;
     context.prompt = &prompt;
     context.buttons = &buttons;
     context.shown = &shown;
     context.limit = std::max(1, prompt.maxLength);
-    const std::vector<WORD> dialogTemplate = EmptyDialogTemplate(
-        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 220, 109,
-        SystemDialogFont());
+    const std::vector<WORD> dialogTemplate =
+        EmptyDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 220,
+                            109, SystemDialogFont());
     const INT_PTR result = ::DialogBoxIndirectParamW(
         ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
         owner, Procedure, reinterpret_cast<LPARAM>(&context));

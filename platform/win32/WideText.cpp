@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "platform/win32/WideText.h"
+
+#include <windows.h>
 
 namespace keymill::win32 {
 

@@ -55,29 +55,41 @@ std::wstring ClassOf(ControlKind kind) {
     switch (kind) {
         case ControlKind::kGroupBox:
         case ControlKind::kOptionButton:
-        case ControlKind::kButton: return WC_BUTTONW;
-        case ControlKind::kReadOnlyEdit: return WC_EDITW;
-        case ControlKind::kDropDownList: return WC_COMBOBOXW;
-        case ControlKind::kProgressBar: return PROGRESS_CLASSW;
+        case ControlKind::kButton:
+            return WC_BUTTONW;
+        case ControlKind::kReadOnlyEdit:
+            return WC_EDITW;
+        case ControlKind::kDropDownList:
+            return WC_COMBOBOXW;
+        case ControlKind::kProgressBar:
+            return PROGRESS_CLASSW;
         case ControlKind::kLabel:
-        case ControlKind::kLabelRight: break;
+        case ControlKind::kLabelRight:
+            break;
     }
     return WC_STATICW;
 }
 
 DWORD StyleOf(ControlKind kind) {
     switch (kind) {
-        case ControlKind::kGroupBox: return BS_GROUPBOX;
+        case ControlKind::kGroupBox:
+            return BS_GROUPBOX;
         // The group is kept by the backend: the options of a page are not
         // next to each other in the tab order, which automatic buttons need.
-        case ControlKind::kOptionButton: return BS_RADIOBUTTON | WS_TABSTOP;
-        case ControlKind::kButton: return BS_PUSHBUTTON | WS_TABSTOP;
-        case ControlKind::kReadOnlyEdit: return ES_READONLY | ES_AUTOHSCROLL | ES_LEFT;
+        case ControlKind::kOptionButton:
+            return BS_RADIOBUTTON | WS_TABSTOP;
+        case ControlKind::kButton:
+            return BS_PUSHBUTTON | WS_TABSTOP;
+        case ControlKind::kReadOnlyEdit:
+            return ES_READONLY | ES_AUTOHSCROLL | ES_LEFT;
         case ControlKind::kDropDownList:
             return CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
-        case ControlKind::kProgressBar: return PBS_SMOOTH;
-        case ControlKind::kLabel: return SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL;
-        case ControlKind::kLabelRight: return SS_RIGHT | SS_NOPREFIX;
+        case ControlKind::kProgressBar:
+            return PBS_SMOOTH;
+        case ControlKind::kLabel:
+            return SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL;
+        case ControlKind::kLabelRight:
+            return SS_RIGHT | SS_NOPREFIX;
     }
     return 0;
 }
@@ -104,9 +116,9 @@ Win32Dialog::Win32Dialog() {
     (void)::InitCommonControlsEx(&classes);
     const std::vector<WORD> dialogTemplate =
         EmptyDialogTemplate(kWindowStyle, WS_EX_CONTROLPARENT, 379, 247, SystemDialogFont());
-    window_ = ::CreateDialogIndirectParamW(
-        ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-        nullptr, Procedure, reinterpret_cast<LPARAM>(this));
+    window_ = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr),
+                                           reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+                                           nullptr, Procedure, reinterpret_cast<LPARAM>(this));
     if (window_ == nullptr) {
         return;
     }
@@ -179,8 +191,8 @@ void Win32Dialog::SetSize(int width, int height) {
     RECT client{0, 0, width, height};
     ::MapDialogRect(window_, &client);
     RECT frame = client;
-    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)),
-                         FALSE, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE)));
     // Centred in the work area of the screen it will appear on.
     RECT work{};
     MONITORINFO monitor{};
@@ -192,8 +204,10 @@ void Win32Dialog::SetSize(int width, int height) {
     }
     const int w = static_cast<int>(frame.right - frame.left);
     const int h = static_cast<int>(frame.bottom - frame.top);
-    const int x = static_cast<int>(work.left) + std::max(0, static_cast<int>(work.right - work.left - w) / 2);
-    const int y = static_cast<int>(work.top) + std::max(0, static_cast<int>(work.bottom - work.top - h) / 2);
+    const int x =
+        static_cast<int>(work.left) + std::max(0, static_cast<int>(work.right - work.left - w) / 2);
+    const int y =
+        static_cast<int>(work.top) + std::max(0, static_cast<int>(work.bottom - work.top - h) / 2);
     ::SetWindowPos(window_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -225,11 +239,10 @@ void Win32Dialog::AddControl(const ControlSpec& control) {
             ? std::wstring()
             : WithCrLf(Wide(control.text));
     const RECT r = PixelRect(control);
-    placed.hwnd = ::CreateWindowExW(
-        exStyle, ClassOf(control.kind).c_str(), text.c_str(), style, r.left, r.top,
-        r.right - r.left, r.bottom - r.top, window_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), ::GetModuleHandleW(nullptr),
-        nullptr);
+    placed.hwnd = ::CreateWindowExW(exStyle, ClassOf(control.kind).c_str(), text.c_str(), style,
+                                    r.left, r.top, r.right - r.left, r.bottom - r.top, window_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
+                                    ::GetModuleHandleW(nullptr), nullptr);
     if (placed.hwnd == nullptr) {
         return;
     }
@@ -387,8 +400,10 @@ INT_PTR Win32Dialog::Handle(UINT message, WPARAM w, LPARAM l) {
                 seams.childShown(reinterpret_cast<HWND>(l));
             }
             return TRUE;
-        case kWakeMessage: return TRUE;
-        default: return FALSE;
+        case kWakeMessage:
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -434,7 +449,8 @@ void Win32Dialog::Command(int id, int code, HWND from) {
                 events_->OnCommand(id, Notification::kSelectionChanged);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -599,8 +615,8 @@ void Win32Dialog::SelectListItem(ControlId id, int index) {
     if (IsList(*this, id, list)) {
         const bool valid = index >= 0 && index < ListCount(id);
         // CB_SETCURSEL does not notify the owner: a choice in code is silent.
-        ::SendMessageW(list, CB_SETCURSEL, valid ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1),
-                       0);
+        ::SendMessageW(list, CB_SETCURSEL,
+                       valid ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
     }
 }
 
@@ -651,8 +667,7 @@ void Win32Dialog::NotifyChildShown(HWND child) {
     }
 }
 
-int32_t Win32Dialog::ShowMessage(std::string_view text, std::string_view caption,
-                                 uint32_t flags) {
+int32_t Win32Dialog::ShowMessage(std::string_view text, std::string_view caption, uint32_t flags) {
     HWND owner = running_ && ::IsWindowVisible(window_) ? window_ : nullptr;
     const std::wstring wideText = Wide(text);
     const std::wstring wideCaption = Wide(caption);
@@ -695,9 +710,9 @@ int32_t Win32Dialog::PopupMenu(std::span<const MenuItem> items) {
     ::GetCursorPos(&at);
     // The menu closes when the user clicks elsewhere only if its owner is in front.
     ::SetForegroundWindow(window_);
-    const BOOL chosen = ::TrackPopupMenuEx(
-        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y,
-        window_, nullptr);
+    const BOOL chosen =
+        ::TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_RIGHTBUTTON,
+                           at.x, at.y, window_, nullptr);
     ::PostMessageW(window_, WM_NULL, 0, 0);
     ::DestroyMenu(menu);
     return static_cast<int32_t>(chosen);
@@ -776,9 +791,8 @@ bool Win32Dialog::AskPassphrase(const PassphrasePrompt& prompt, SecretText& entr
     const std::function<void(HWND)> shown = [this](HWND child) { NotifyChildShown(child); };
     const bool german = PRIMARYLANGID(language_) == LANG_GERMAN;
     const PassphraseButtons buttons{"OK", german ? "Abbrechen" : "Cancel"};
-    return Modal([&] {
-        return RunPassphraseWindow(owner, prompt, buttons, shown, entry, confirmation);
-    });
+    return Modal(
+        [&] { return RunPassphraseWindow(owner, prompt, buttons, shown, entry, confirmation); });
 }
 
 void Win32Dialog::BringToFront() {

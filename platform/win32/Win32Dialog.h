@@ -19,7 +19,7 @@
 namespace keymill::win32 {
 
 class Win32Dialog final : public Dialog {
-public:
+  public:
     // Where a test (or a tool) takes the user's place. Each hook, when set,
     // replaces or watches one blocking interaction.
     struct Seams {
@@ -89,7 +89,7 @@ public:
     void Pump() override;
     void SetWaitCursor(bool on) override;
 
-private:
+  private:
     struct Placed {
         ControlSpec spec;
         HWND hwnd = nullptr;

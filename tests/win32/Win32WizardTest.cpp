@@ -9,7 +9,6 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -66,7 +65,7 @@ struct Typed {
 
 // Answers a modal window of the wizard through its controls.
 class Answerer {
-public:
+  public:
     std::deque<int> boxAnswers;  // IDYES, IDNO, IDOK, …; empty: Yes where there is one, else OK
     std::deque<Typed> typed;     // empty: Cancel
     std::vector<SeenBox> boxes;
@@ -78,7 +77,8 @@ public:
         if (HWND entry = ::GetDlgItem(child, win32::kPassphraseEntry)) {
             ++passphrasePrompts;
             HWND confirm = ::GetDlgItem(child, win32::kPassphraseConfirmation);
-            passwordStyle = passwordStyle && (::GetWindowLongPtrW(entry, GWL_STYLE) & ES_PASSWORD) &&
+            passwordStyle = passwordStyle &&
+                            (::GetWindowLongPtrW(entry, GWL_STYLE) & ES_PASSWORD) &&
                             (::GetWindowLongPtrW(confirm, GWL_STYLE) & ES_PASSWORD);
             if (typed.empty() || typed.front().cancel) {
                 if (!typed.empty()) {
@@ -117,7 +117,7 @@ public:
 };
 
 class Win32WizardTest : public HostProgramTest {
-protected:
+  protected:
     void SetUp() override {
         HostProgramTest::SetUp();
         Fresh();
@@ -310,8 +310,8 @@ TEST_F(Win32WizardTest, WholeGenerationFromARandomNumberFile) {
     EXPECT_TRUE(answers_.boxes[0].hasYes);
     EXPECT_TRUE(answers_.boxes[0].noIsDefault);
     ASSERT_EQ(fileFilters_.size(), 1u);
-    EXPECT_EQ(fileFilters_[0], (std::vector<std::string>{"All files (*.*)", "*.*",
-                                                        "Audio files (*.wav)", "*.wav"}));
+    EXPECT_EQ(fileFilters_[0],
+              (std::vector<std::string>{"All files (*.*)", "*.*", "Audio files (*.wav)", "*.wav"}));
     EXPECT_NE(fileFlags_ & OFN_FILEMUSTEXIST, 0u);
     EXPECT_NE(fileFlags_ & OFN_EXPLORER, 0u);
     EXPECT_EQ(answers_.passphrasePrompts, 1);
@@ -429,7 +429,7 @@ TEST_F(Win32WizardTest, ASecondStartBringsTheWizardBack) {
 
 // Sound that arrives slowly, a buffer every 20 ms: a transfer that lasts.
 class SlowCapture : public SoundCapture {
-public:
+  public:
     Status Open(const WaveFormat&) override {
         open_ = true;
         return err::kOk;
@@ -481,7 +481,7 @@ public:
         return err::kOk;
     }
 
-private:
+  private:
     void Complete() {
         WaveHeader* h = queue_.front();
         queue_.erase(queue_.begin());
