@@ -412,7 +412,7 @@ void GenerationDriver::LeaveOptionsPage() {
         return;
     }
     SetBusy(true);
-    const ArchiveResult checked = CheckArchive([this] { Pump(); }, gen::kArchiveCheckMinimum,
+    const ArchiveResult checked = CheckArchive([this] { Pump(); }, program_.timing.archiveCheckMinimum,
                                                program_.host.archiveFolder, state_.detailText);
     if (checked.Failed()) {
         if (checked == archive::kInconsistent) {
@@ -424,7 +424,7 @@ void GenerationDriver::LeaveOptionsPage() {
         return;
     }
     const ArchiveResult backedUp =
-        BackUpPad(gen::kCurrentPadBackupMinimum, Msg::kCurrentBackupFailed);
+        BackUpPad(program_.timing.currentPadBackupMinimum, Msg::kCurrentBackupFailed);
     SetBusy(false);
     if (backedUp.Failed()) {
         return;
@@ -461,7 +461,7 @@ void GenerationDriver::LeaveSummaryPage() {
     ShowPage(gen::kPageTransfer);
     dialog_.SetProgress(kProgress, 0);
     SetBusy(true);
-    dialog_.SetTimer(kGenerationTimer, gen::kTimerDelay);
+    dialog_.SetTimer(kGenerationTimer, program_.timing.pageSettle);
     state_.timerArmed = true;
 }
 
@@ -491,7 +491,7 @@ void GenerationDriver::OnGenerationTimer() {
     if (filled) {
         StopGeneration(page, sizeOption, source, fileMode);
         state_.newPadBackupPending =
-            BackUpPad(gen::kNewPadBackupMinimum, Msg::kNewBackupFailed).Failed();
+            BackUpPad(program_.timing.newPadBackupMinimum, Msg::kNewBackupFailed).Failed();
     }
     // A first passphrase that was not installed is not kept for later.
     program_.firstPassphrase.Clear();
@@ -505,7 +505,7 @@ void GenerationDriver::Finish() {
         return;
     }
     if (state_.newPadBackupPending) {
-        if (BackUpPad(gen::kBackupRetryMinimum, Msg::kNewBackupFailed).Failed()) {
+        if (BackUpPad(program_.timing.backupRetryMinimum, Msg::kNewBackupFailed).Failed()) {
             return;
         }
         state_.newPadBackupPending = false;

@@ -23,7 +23,7 @@
 #include "tests/support/FifoFile.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/SeededBytes.h"
-#include "tests/support/QuickGenerator.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
 #include "tools/Sandbox.h"
@@ -106,6 +106,8 @@ protected:
         o.instanceName = "keymill-test-generate-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
         o.generatorTiming = test::kQuickGenerator;
+        o.scrawlerTiming = test::kQuickScrawler;
+        o.timing = test::kQuickGeneration;
         const fs::path home = dir_.path() / "home";
         o.environment = [home](const std::string& name) -> std::optional<std::string> {
             if (name == "HOME") {

@@ -20,6 +20,7 @@
 #include "keymaterial/VelScEngine.h"
 #include "platform/File.h"
 #include "tests/support/HostFixtures.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 #include "tools/Sandbox.h"
@@ -93,6 +94,11 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         newPad_ = oldPad_;
         std::copy(random_.begin(), random_.begin() + static_cast<long>(size),
                   newPad_.end() - static_cast<long>(size));
+        // The identifier and check value follow from a PAD's bytes and the
+        // passphrase, so each PAD's are derived once, not at every point.
+        oldFacts_ = FactsOf(template_ / "PAD", kOldPassphrase);
+        test::WriteBytes(dir_ / "new.pad", newPad_);
+        newFacts_ = FactsOf(dir_ / "new.pad", GetParam() == 1 ? kOldPassphrase : kNewPassphrase);
     }
 
     GenerateOptions Options(const fs::path& host, bool yes) const {
@@ -105,6 +111,7 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         o.activate = true;
         o.instanceName = "keymill-test-interrupted-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
+        o.timing = test::kQuickGeneration;
         const fs::path home = dir_.path() / "home";
         o.environment = [home](const std::string& name) -> std::optional<std::string> {
             if (name == "HOME") {
@@ -159,8 +166,7 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         }
         const test::PhrContent phr = test::ParsePhrFileBytes(test::ReadBytes(host / "vel.phr"));
         const bool keepsEntries = isOld || GetParam() == 1;
-        const PadFacts facts =
-            FactsOf(host / "PAD", keepsEntries ? kOldPassphrase : kNewPassphrase);
+        const PadFacts& facts = isOld ? oldFacts_ : newFacts_;
         const std::string which = isOld ? "old PAD: " : "new PAD: ";
         if (phr.padId != facts.id) {
             problems.push_back(which + "vel.phr names another PAD");
@@ -241,6 +247,8 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
     test::PhrContent oldPhr_;
     std::vector<uint8_t> random_;
     std::vector<uint8_t> newPad_;
+    PadFacts oldFacts_;
+    PadFacts newFacts_;
 };
 
 // A point's process and the pipe its findings come back through.

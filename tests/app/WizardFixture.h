@@ -15,7 +15,7 @@
 #include "app/Program.h"
 #include "keymaterial/BufferSha256.h"
 #include "tests/support/HostFixtures.h"
-#include "tests/support/QuickGenerator.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -144,6 +144,8 @@ protected:
         p.generator->SetTiming(test::kQuickGenerator);
         p.recorder = std::make_unique<cBITrecorder>();
         p.scrawler = std::make_unique<cPADscrawler>();
+        p.scrawler->SetTiming(test::kQuickScrawler);
+        p.timing = test::kQuickGeneration;
         p.analyzer = std::make_unique<cPADanalyzer>();
         p.hash = std::make_unique<cVelHash>();
     }

@@ -479,6 +479,9 @@ TEST_F(WizardTest, PreparedMultimediaFileRenewsTheTail) {
     reference.PadSize(kVariant1Size);
     ASSERT_EQ(reference.Run(media, false, dir_.path() / "reference.pad", false), 0);
 
+    // The page's settling time keeps its real figure here (the scripted
+    // dialog records the delay instead of waiting).
+    program().timing.pageSettle = GenerationTiming{}.pageSettle;
     std::vector<int> percents;
     d_.onEveryPump = [&] {
         if (page() == gen::kPageTransfer &&

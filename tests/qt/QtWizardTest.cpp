@@ -690,7 +690,7 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
 // is taken for the replies of the new handshake.
 TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
     tools::GeneratorSimConfig config;
-    config.bytesPerSecond = 400000;
+    config.bytesPerSecond = 1000000;
     config.seed = 7;
     tools::GeneratorSim sim(config);
     std::string error;
@@ -704,7 +704,7 @@ TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
         if (!pressed && W(kProgress)->isVisible() && W(kCancel)->isEnabled() &&
             program().generator->ReceivedCount() > 0) {
             pressed = true;
-            boxDelay_ = std::chrono::milliseconds(1500);
+            boxDelay_ = std::chrono::milliseconds(500);
             Click(kCancel);
             boxDelay_ = std::chrono::milliseconds(0);
         }

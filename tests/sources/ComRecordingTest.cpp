@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/QuickGenerator.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
@@ -60,7 +60,7 @@ struct Link {
         gen.SendCommand("#rnd go#");
         ReceiveLoop(gen, dialog, progress);
         gen.SendLine("#rnd stop#");
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(test::kQuickGeneration.streamStopWait);
         (void)gen.Poll();
         EXPECT_EQ(gen.Close(), err::kOk);
     }
