@@ -5,6 +5,7 @@
 
 #include "keymaterial/ProgramRandom.h"
 #include "platform/File.h"
+#include "platform/OpenSized.h"
 
 namespace keymill {
 
@@ -219,11 +220,8 @@ Status cPADscrawler::FileLoad(const std::filesystem::path& path) {
         return err::kFileNotFound;
     }
     File file;
-    if (Status s = file.Open(path, FileMode::kRead); s != err::kOk) {
-        return s;
-    }
     int64_t size = 0;
-    if (Status s = file.Size(size); s != err::kOk) {
+    if (Status s = OpenSized(file, path, FileMode::kRead, size); s != err::kOk) {
         return s;
     }
     if (size > kMaxInputSize) {

@@ -19,6 +19,7 @@
 #include "host/PassphraseInstall.h"
 #include "keymaterial/VelScEngine.h"
 #include "platform/File.h"
+#include "tests/app/GenerateFixture.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/QuickTiming.h"
 #include "tests/support/SeededBytes.h"
@@ -49,22 +50,8 @@ void KillingHook(std::string_view, const fs::path&) {
     }
 }
 
-struct PadFacts {
-    PadId id{};
-    std::array<uint8_t, 8> checkValue{};
-};
-
-PadFacts FactsOf(const fs::path& pad, const std::string& passphrase) {
-    PadFacts facts;
-    C_VEL_SC_ENGINE engine;
-    EXPECT_EQ(engine.AllocateWorkingMemory(), 1);
-    EXPECT_EQ(engine.LoadPad(pad, facts.id), 1);
-    FirstPassphrase first;
-    EXPECT_EQ(first.Set(passphrase), 0);
-    EXPECT_EQ(HandPassphraseToEngine(engine, first), 0);
-    EXPECT_EQ(engine.CheckValue(facts.checkValue), 1);
-    return facts;
-}
+using test::FactsOf;
+using test::PadFacts;
 
 // Every hidden name under `folder`, at any depth.
 std::vector<std::string> HiddenNames(const fs::path& folder) {
@@ -112,16 +99,7 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         o.instanceName = "keymill-test-interrupted-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
         o.timing = test::kQuickGeneration;
-        const fs::path home = dir_.path() / "home";
-        o.environment = [home](const std::string& name) -> std::optional<std::string> {
-            if (name == "HOME") {
-                return home.string();
-            }
-            if (name == "LANG") {
-                return "en_US.UTF-8";
-            }
-            return std::nullopt;
-        };
+        o.environment = test::SandboxEnvironment(dir_.path() / "home");
         return o;
     }
 
