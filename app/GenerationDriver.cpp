@@ -412,8 +412,9 @@ void GenerationDriver::LeaveOptionsPage() {
         return;
     }
     SetBusy(true);
-    const ArchiveResult checked = CheckArchive([this] { Pump(); }, program_.timing.archiveCheckMinimum,
-                                               program_.host.archiveFolder, state_.detailText);
+    const ArchiveResult checked =
+        CheckArchive([this] { Pump(); }, program_.timing.archiveCheckMinimum,
+                     program_.host.archiveFolder, state_.detailText);
     if (checked.Failed()) {
         if (checked == archive::kInconsistent) {
             state_.detailText = program_.host.archiveFolder.string() + kCrLf + kCrLf + kCrLf +

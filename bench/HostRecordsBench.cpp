@@ -2,13 +2,13 @@
 // settings file, one at the size limit, and a version record.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "host/FileVersionInfo.h"
@@ -80,7 +80,8 @@ BENCHMARK(BM_ParseVersionResource)->Unit(benchmark::kMicrosecond);
 void BM_LoadHostVersionRecord(benchmark::State& state) {
     keymill::test::TempDir folder;
     const fs::path path = folder.path() / "vel.exe";
-    keymill::test::WriteBytes(path, keymill::pe::ImageWithVersion(keymill::pe::HostRecord(2, 4, 0x0407)));
+    keymill::test::WriteBytes(path,
+                              keymill::pe::ImageWithVersion(keymill::pe::HostRecord(2, 4, 0x0407)));
     keymill::C_FILE_VERSION_INFO info;
     info.SetFileName(path);
     for (auto _ : state) {

@@ -67,8 +67,8 @@ void BM_ScrawlerPipeline(benchmark::State& state) {
 BENCHMARK(BM_ScrawlerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Scrawler1(benchmark::State& state) {
-    std::vector<uint8_t> work =
-        keymill::test::SeededBytes(1, static_cast<std::size_t>(kPadSize + keymill::scrawler_stages::kFoldExtra));
+    std::vector<uint8_t> work = keymill::test::SeededBytes(
+        1, static_cast<std::size_t>(kPadSize + keymill::scrawler_stages::kFoldExtra));
     for (auto _ : state) {
         if (keymill::scrawler_stages::Scrawler1(work) != 0) {
             state.SkipWithError("Scrawler1 failed");
@@ -81,8 +81,8 @@ void BM_Scrawler1(benchmark::State& state) {
 BENCHMARK(BM_Scrawler1)->Unit(benchmark::kMillisecond);
 
 void BM_Scrawler2(benchmark::State& state) {
-    std::vector<uint8_t> work =
-        keymill::test::SeededBytes(2, static_cast<std::size_t>(kPadSize + keymill::scrawler_stages::kTrimExtra));
+    std::vector<uint8_t> work = keymill::test::SeededBytes(
+        2, static_cast<std::size_t>(kPadSize + keymill::scrawler_stages::kTrimExtra));
     for (auto _ : state) {
         if (keymill::scrawler_stages::Scrawler2(work, {}) != 0) {
             state.SkipWithError("Scrawler2 failed");

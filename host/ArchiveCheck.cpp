@@ -159,11 +159,12 @@ void INIT_CHECK_ARCHIVE_class::Run() {
 ArchiveResult CheckArchive(const PumpFunction& pump, float minDuration,
                            const std::filesystem::path& archiveFolder, std::string& detail,
                            const LocalClock& clock) {
-    return RunArchiveTask<INIT_CHECK_ARCHIVE_class>(pump, detail, [&](INIT_CHECK_ARCHIVE_class& task) {
-        task.SetMinDuration(minDuration);
-        task.SetArchivePath(archiveFolder);
-        task.SetClock(clock);
-    });
+    return RunArchiveTask<INIT_CHECK_ARCHIVE_class>(pump, detail,
+                                                    [&](INIT_CHECK_ARCHIVE_class& task) {
+                                                        task.SetMinDuration(minDuration);
+                                                        task.SetArchivePath(archiveFolder);
+                                                        task.SetClock(clock);
+                                                    });
 }
 
 }  // namespace keymill

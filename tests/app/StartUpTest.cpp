@@ -318,6 +318,19 @@ TEST_F(StartUpTest, UnreadableSettingsNameTheFileAndTheSystemError) {
 }
 
 TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
+    // `name` replaced by a folder, or by a link that points at itself.
+    auto folderAt = [](const std::string& name) {
+        return [name](const fs::path& h) {
+            fs::remove(h / name);
+            fs::create_directory(h / name);
+        };
+    };
+    auto linkLoopAt = [](const std::string& name) {
+        return [name](const fs::path& h) {
+            fs::remove(h / name);
+            fs::create_symlink(name, h / name);
+        };
+    };
     auto phrWith = [](auto change) {
         return [change](const fs::path& h) {
             test::PhrContent phr = test::ParsePhrFileBytes(test::ReadBytes(h / "vel.phr"));
@@ -347,30 +360,12 @@ TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
          "The file contains incorrect entries."},
         {"vel.phr in an unknown format", phrWith([](test::PhrContent& p) { p.format = 7; }),
          "vel.phr", 63, "The file contains incorrect entries."},
-        {"vel.phr a folder",
-         [](const fs::path& h) {
-             fs::remove(h / "vel.phr");
-             fs::create_directory(h / "vel.phr");
-         },
-         "vel.phr", 76, "Can't load file.\r\r\rSystem error: Path/file access error"},
-        {"vel.phr a loop of links",
-         [](const fs::path& h) {
-             fs::remove(h / "vel.phr");
-             fs::create_symlink("vel.phr", h / "vel.phr");
-         },
-         "vel.phr", 76, "Can't load file.\r\r\rSystem error: Path/file access error"},
-        {"PAD a folder",
-         [](const fs::path& h) {
-             fs::remove(h / "PAD");
-             fs::create_directory(h / "PAD");
-         },
-         "PAD", 76, "Can't load file."},
-        {"PAD a loop of links",
-         [](const fs::path& h) {
-             fs::remove(h / "PAD");
-             fs::create_symlink("PAD", h / "PAD");
-         },
-         "PAD", 76, "Can't load file."},
+        {"vel.phr a folder", folderAt("vel.phr"), "vel.phr", 76,
+         "Can't load file.\r\r\rSystem error: Path/file access error"},
+        {"vel.phr a loop of links", linkLoopAt("vel.phr"), "vel.phr", 76,
+         "Can't load file.\r\r\rSystem error: Path/file access error"},
+        {"PAD a folder", folderAt("PAD"), "PAD", 76, "Can't load file."},
+        {"PAD a loop of links", linkLoopAt("PAD"), "PAD", 76, "Can't load file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,9 +16,9 @@
 #include "keymaterial/BufferSha256.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/QuickTiming.h"
-#include "tests/support/WavFixtures.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixtures.h"
 
 namespace keymill::test {
 

@@ -99,6 +99,13 @@ protected:
         first.insert(first.end(), next.begin(), next.end());
         return first;
     }
+    // A file where the archive folder of `pad` belongs, so its backup fails.
+    std::filesystem::path BlockBackupOf(const std::vector<uint8_t>& pad) {
+        const auto blocker = hostFolder_ / "archive" / test::Sha256Text(pad);
+        std::filesystem::create_directories(hostFolder_ / "archive");
+        test::WriteBytes(blocker, std::vector<uint8_t>{0});
+        return blocker;
+    }
     [[nodiscard]] std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const auto& box : d_.boxes) {
@@ -492,6 +499,8 @@ TEST_F(WizardTest, PreparedMultimediaFileRenewsTheTail) {
     // The page's settling time keeps its real figure here (the scripted
     // dialog records the delay instead of waiting).
     program().timing.pageSettle = GenerationTiming{}.pageSettle;
+    // Pauses long against the progress steps, so every stage's percent is seen.
+    program().scrawler->SetTiming({std::chrono::milliseconds(20), std::chrono::milliseconds(20)});
     std::vector<int> percents;
     d_.onEveryPump = [&] {
         if (page() == gen::kPageTransfer &&
@@ -637,10 +646,7 @@ TEST_F(WizardTest, FailedBackupOfTheNewPadIsRetriedOnFinish) {
     const std::vector<uint8_t> random = SeededBytes(24, kVariant1Size);
     const auto file = WriteSourceFile("random.bin", random);
     const std::vector<uint8_t> newPad = RenewedTail(oldPad_, random);
-    // A file where the new PAD's archive folder belongs.
-    const auto blocker = hostFolder_ / "archive" / test::Sha256Text(newPad);
-    std::filesystem::create_directories(hostFolder_ / "archive");
-    test::WriteBytes(blocker, std::vector<uint8_t>{0});
+    const auto blocker = BlockBackupOf(newPad);
     const std::string failure = "The backup copy of the new PAD file failed.\r\n\r\n"
                                 "Can't create folder.\r\n\r\n" + blocker.string();
     d_.script = Then(ToSummaryWithFile(kMenuActivate, file), {
@@ -672,9 +678,9 @@ TEST_F(WizardTest, OkAndCloseWaitWhileTheNewPadIsBackedUp) {
     const std::vector<uint8_t> random = SeededBytes(24, kVariant1Size);
     const auto file = WriteSourceFile("random.bin", random);
     const std::vector<uint8_t> newPad = RenewedTail(oldPad_, random);
-    const auto blocker = hostFolder_ / "archive" / test::Sha256Text(newPad);
-    std::filesystem::create_directories(hostFolder_ / "archive");
-    test::WriteBytes(blocker, std::vector<uint8_t>{0});
+    const auto blocker = BlockBackupOf(newPad);
+    // The backup keeps its real minimum duration, so page 5 shows while it runs.
+    program().timing.newPadBackupMinimum = GenerationTiming{}.newPadBackupMinimum;
     // OK and the close box, pressed as soon as page 5 shows while the backup
     // of the new PAD still runs.
     bool pressed = false;

@@ -1,11 +1,10 @@
-#include "sources/ComRecording.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sources/ComRecording.h"
 #include "tests/support/QuickTiming.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"

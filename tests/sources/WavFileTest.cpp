@@ -1,5 +1,3 @@
-#include "sources/WavFile.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "keymaterial/PadAnalyzer.h"
+#include "sources/WavFile.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFixtures.h"

@@ -14,13 +14,12 @@ namespace keymill::test {
 inline constexpr ScrawlerTiming kQuickScrawler{std::chrono::milliseconds(1),
                                                std::chrono::milliseconds(1)};
 
-inline constexpr GenerationTiming kQuickGeneration{
-    .pageSettle = std::chrono::milliseconds(1),
-    .archiveCheckMinimum = 0.0f,
-    .currentPadBackupMinimum = 0.0f,
-    .newPadBackupMinimum = 0.0f,
-    .backupRetryMinimum = 0.0f,
-    .progressStep = std::chrono::milliseconds(5),
-    .streamStopWait = std::chrono::milliseconds(20)};
+inline constexpr GenerationTiming kQuickGeneration{.pageSettle = std::chrono::milliseconds(1),
+                                                   .archiveCheckMinimum = 0.0f,
+                                                   .currentPadBackupMinimum = 0.0f,
+                                                   .newPadBackupMinimum = 0.0f,
+                                                   .backupRetryMinimum = 0.0f,
+                                                   .progressStep = std::chrono::milliseconds(5),
+                                                   .streamStopWait = std::chrono::milliseconds(20)};
 
 }  // namespace keymill::test
