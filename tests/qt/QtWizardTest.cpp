@@ -146,6 +146,10 @@ protected:
 
     QWidget* Window() const { return dialog_->Window(); }
     QWidget* W(ControlId id) const { return dialog_->Widget(id); }
+    // The transfer has ended and the summary shows again.
+    bool BackOnTheSummary() const {
+        return W(kSourceLine)->isVisible() && !W(kProgress)->isVisible();
+    }
     QString Title() const { return qobject_cast<QGroupBox*>(W(kHeader))->title(); }
     QString TextOf(ControlId id) const {
         QWidget* w = W(id);
@@ -679,8 +683,7 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
         ToSummary(kSourceHardware);
         presser.start();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil(
-            [&] { return pressed && W(kSourceLine)->isVisible() && !W(kProgress)->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return pressed && BackOnTheSummary(); }));
         took = std::chrono::steady_clock::now() - started;
         presser.stop();
         Click(kCancel);
@@ -716,14 +719,10 @@ TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
         ToSummary(kSourceHardware);
         presser.start();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil(
-            [&] { return pressed && W(kSourceLine)->isVisible() && !W(kProgress)->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return pressed && BackOnTheSummary(); }));
         presser.stop();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil([&] {
-            return W(kFinalMessage)->isVisible() ||
-                   (W(kSourceLine)->isVisible() && !W(kProgress)->isVisible());
-        }));
+        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible() || BackOnTheSummary(); }));
         EXPECT_TRUE(W(kFinalMessage)->isVisible());
         Click(W(kFinalMessage)->isVisible() ? kNext : kCancel);
     });

@@ -54,6 +54,15 @@ struct Link {
         dialog.SetText(kSourceLabel, kHardwareLabel);
     }
 
+    // The user's Cancel, given on the first pump at which `when` holds.
+    void StopWhen(const std::function<bool()>& when) {
+        dialog.onEveryPump = [this, when] {
+            if (when()) {
+                gen.SetStopRequest(1);
+            }
+        };
+    }
+
     // The driver's steps after a handshake: start, receive, stop, last poll, close.
     void Transfer(const std::function<void()>& progress = {}) {
         gen.SendCommand("#rnd go#");
@@ -438,11 +447,7 @@ TEST(ComRecordingReceiveTest, StopRequestEndsAFlowingStream) {
     config.bytesPerSecond = 25600;
     Link link(config, 3293184);
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
-    link.dialog.onEveryPump = [&] {
-        if (link.gen.ReceivedCount() > 2000) {
-            link.gen.SetStopRequest(1);
-        }
-    };
+    link.StopWhen([&] { return link.gen.ReceivedCount() > 2000; });
     link.Transfer();
     EXPECT_EQ(link.gen.Stopped(), 1);
     EXPECT_GT(link.gen.ReceivedCount(), 2000);
@@ -456,11 +461,7 @@ TEST(ComRecordingReceiveTest, StopRequestEndsAStreamThatHasDied) {
     config.stopAfter = 3000;
     Link link(config, 100000);
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
-    link.dialog.onEveryPump = [&] {
-        if (link.gen.ReceivedCount() == 3000) {
-            link.gen.SetStopRequest(1);
-        }
-    };
+    link.StopWhen([&] { return link.gen.ReceivedCount() == 3000; });
     link.Transfer();
     EXPECT_EQ(link.gen.Stopped(), 1);
     EXPECT_EQ(link.gen.ReceivedCount(), 3000);
