@@ -736,14 +736,7 @@ TEST_F(StartUpTest, ExitStepsReleaseEverythingAndMayRunTwice) {
 }
 
 TEST(WriteTest, ProbeFileName) {
-    LocalTime t;
-    t.year = 2024;
-    t.month = 1;
-    t.day = 31;
-    t.hour = 23;
-    t.minute = 59;
-    t.second = 59;
-    t.millisecond = 500;
+    LocalTime t{2024, 1, 31, 23, 59, 59, 500};
     EXPECT_EQ(WriteTestFileName("keymill", t), ".~eymill_20240131_235959_86399.5.tmp");
     EXPECT_EQ(WriteTestFileName("Keymill.exe", t), ".~eymill_20240131_235959_86399.5.tmp");
     t = LocalTime{2025, 7, 4, 0, 0, 1, 0};
