@@ -520,6 +520,12 @@ protected:
         fs::rename(host_, data_);
         env_["USER"] = "tester";
     }
+    // Start-up refuses with `message`, shown as the one warning box `text`.
+    void ExpectWarning(Msg message, const std::string& text) {
+        EXPECT_EQ(Start(program_folder_), Index(message));
+        EXPECT_EQ(OnlyBox().text, text);
+        EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+    }
     fs::path program_folder_;
     fs::path data_;
 };
@@ -534,20 +540,16 @@ TEST_F(WinePrefixStartUpTest, HostFolderIsTheRoamingFolderOfTheProgramsName) {
 
 TEST_F(WinePrefixStartUpTest, MissingHostFolderMeansTheHostWasNeverUsed) {
     fs::remove_all(data_);
-    EXPECT_EQ(Start(program_folder_), Index(Msg::kNotUsedByUser));
-    EXPECT_EQ(OnlyBox().text,
-              "Apparently Tessarin has not been used by the current user profile. Please start "
-              "Tessarin once to perform the initialization! Then you can use Keymill.");
-    EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+    ExpectWarning(Msg::kNotUsedByUser,
+                  "Apparently Tessarin has not been used by the current user profile. Please start "
+                  "Tessarin once to perform the initialization! Then you can use Keymill.");
 }
 
 TEST_F(WinePrefixStartUpTest, Edition1InProgramFilesIsRefused) {
     test::WriteBytes(program_folder_ / "vel.exe", pe::ImageWithVersion(pe::HostRecord(2, 3)));
-    EXPECT_EQ(Start(program_folder_), Index(Msg::kProgramFilesHost));
-    EXPECT_EQ(OnlyBox().text,
-              "Keymill works in the present version 2.3.x only when Tessarin was not installed in "
-              "Windows-program-folder.");
-    EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+    ExpectWarning(Msg::kProgramFilesHost,
+                  "Keymill works in the present version 2.3.x only when Tessarin was not installed "
+                  "in Windows-program-folder.");
 }
 
 // An installed Keymill (its folder holds no vel.exe) and the Tessarin
