@@ -22,7 +22,7 @@ package_tools=(help2man dpkg-dev file xz-utils lintian)
 
 # What the Windows build needs besides cmake and ninja.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
-  googletest libcli11-dev)
+  googletest libcli11-dev nsis)
 
 install_missing() {
   local missing=()

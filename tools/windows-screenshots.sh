@@ -55,15 +55,23 @@ shot() {  # name
   step=$((step + 1))
   import -window root "$dir/$(printf '%02d' "$step")-$1.png"
 }
-# The X window of a top-level window with this exact title.
-window() { xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
-# A click at a place of the wizard given in dialog units (379 x 247 in all).
-click_du() {  # x y
-  local wid geometry w h ox oy
-  wid=$(window Keymill)
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  w=$WIDTH h=$HEIGHT ox=$X oy=$Y
-  xdotool mousemove $((ox + $1 * w / 379)) $((oy + $2 * h / 247)) click 1
+# The newest shown top-level window with this exact title, made active.
+activate() {  # title
+  local wid
+  wid=$(xdotool search --sync --onlyvisible --name "^$1\$" | tail -n 1)
+  xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+  sleep 0.3
+}
+# Keys to the active window, one at a time as typed.
+keys() { xdotool key --delay 150 "$@"; }
+# Waits until `count` windows titled "Keymill" are shown (the wizard and a
+# modal window of it).
+wait_count() {  # count
+  for _ in $(seq 1 150); do
+    [ "$(xdotool search --onlyvisible --name '^Keymill$' 2>/dev/null | wc -l)" -ge "$1" ] && return 0
+    sleep 0.2
+  done
+  echo "no modal window appeared"
 }
 wait_gone() {  # pid
   for _ in $(seq 1 600); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
@@ -74,6 +82,7 @@ wait_gone() {  # pid
 head -c 3293184 /dev/urandom >"$work/random.bin"
 win_random="Z:$(printf '%s' "$work/random.bin" | tr / '\\')"
 
+unset LC_ALL LC_MESSAGES
 for lang in en de; do
   dir="$out/$lang"
   rm -rf "${dir:?}"
@@ -81,8 +90,8 @@ for lang in en de; do
   step=0
   echo "== $lang"
   case $lang in
-    de) export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 yes_key=j ;;
-    *) export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 yes_key=y ;;
+    de) export LANG=de_DE.UTF-8 yes_key=j ;;
+    *) export LANG=en_US.UTF-8 yes_key=y ;;
   esac
   # A fresh prefix per language, so the system texts follow it too.
   wineserver -k >/dev/null 2>&1 || true
@@ -113,60 +122,67 @@ for lang in en de; do
 
   wine64 'C:\Program Files (x86)\Tessarin\keymill.exe' </dev/null >/dev/null 2>&1 &
   keymill=$!
-  wid=$(window Keymill)
+  activate Keymill
   shot page1-options
 
   # A second start brings the first to the front and ends.
+  wid=$(xdotool getactivewindow)
   xdotool windowminimize --sync "$wid"
   sleep 1
-  start=$(date +%s%N)
+  begin=$(date +%s%N)
   wine64 'C:\Program Files (x86)\Tessarin\keymill.exe' </dev/null >/dev/null 2>&1 || true
-  took=$(( ($(date +%s%N) - start) / 1000000 ))
+  took=$(( ($(date +%s%N) - begin) / 1000000 ))
   sleep 1
-  if xdotool search --onlyvisible --name '^Keymill$' >/dev/null; then
-    echo "second start: ended after $took ms, the first wizard is shown again"
+  if [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = Keymill ]; then
+    echo "second start: ended after $took ms, the first wizard is in front again"
   else
-    echo "second start: ended after $took ms, the first wizard was NOT shown again"
-    xdotool windowmap "$wid" || true
+    echo "second start: ended after $took ms, the first wizard is NOT in front"
   fi
   shot page1-after-second-start
 
-  click_du 337 230  # Next
+  # The wizard by keyboard, as the dialog manager offers it: Enter presses
+  # Next, Tab walks the controls, Space presses the focused one.
+  activate Keymill
+  keys Return                                # Next
+  case $lang in de) question=Sicherheitsabfrage ;; *) question="Security question" ;; esac
+  activate "$question"
   shot security-question
-  xdotool key "$yes_key"
+  keys "$yes_key"
+  activate Keymill
   shot page2-file
-  click_du 30 157  # Hardware
+  keys Tab Tab Tab Tab space                 # File, Browse..., Sound card, Hardware: chosen
   shot page2-hardware
-  click_du 30 102  # Sound card
+  keys shift+Tab space                       # Sound card
   shot page2-sound
-  click_du 30 44   # File
-  click_du 322 62  # Browse...
+  keys shift+Tab space Tab space             # File, then Browse...
   settle=0.8 shot file-mode-menu
-  xdotool key Down Down Return  # "Activate random number file"
+  keys Down Down Return                      # "Activate random number file"
+  sleep 2
   shot file-open-dialog
-  xdotool type --delay 20 "$win_random"
-  xdotool key Return
+  xdotool type --delay 30 "$win_random"
+  keys Return
+  sleep 1
+  activate Keymill
   shot page2-file-chosen
-  click_du 337 230  # Next: the file is read and assessed
+  keys shift+Tab Return                      # to File, and Enter presses Next
   shot page3-summary
-  click_du 337 230  # Next: the transfer
+  keys Return                                # Next: the transfer
   settle=0.3 shot page4-transfer
-  # The first passphrase of a Variant 2 PAD.
-  for _ in $(seq 1 100); do
-    [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = Keymill ] &&
-      [ "$(xdotool search --onlyvisible --name '^Keymill$' | wc -l)" -gt 1 ] && break
-    sleep 0.2
-  done
+  wait_count 2                               # the first passphrase of a Variant 2 PAD
+  activate Keymill
   shot passphrase
-  xdotool type --delay 20 "correct horse battery"
-  xdotool key Tab
-  xdotool type --delay 20 "correct horse battery"
-  xdotool key Return
+  xdotool type --delay 30 "correct horse battery"
+  keys Tab
+  xdotool type --delay 30 "correct horse battery"
+  keys Return
   settle=4 shot page5-finished
-  click_du 50 230  # the quality report
+  activate Keymill
+  keys Tab space                             # the quality report
+  wait_count 2
   shot quality-report
-  xdotool key Return
-  click_du 337 230  # OK
+  keys Return
+  activate Keymill
+  keys shift+Tab Return                      # OK
   wait_gone "$keymill" && echo "keymill.exe ended after the final OK" || echo "keymill.exe still runs"
   cmp -s "$work/random.bin" "$data/PAD" && echo "the PAD is the random-number file" ||
     echo "the PAD is NOT the random-number file"
