@@ -10,7 +10,8 @@
 # checks that a second keymill.exe brings the first to the front and ends.
 # Not run in CI.
 #   bash tools/windows-screenshots.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR [OUT_DIR]
-# Needs: build-windows with keymill.exe and keymill-setup.exe, the Linux
+# Needs: build-windows with keymill.exe, keymill-setup.exe and
+# keymill-wizard-click.exe, the Linux
 # build's keymill-sandbox; Xvfb, openbox, xdotool, ImageMagick (import).
 set -euo pipefail
 
@@ -62,6 +63,8 @@ activate() {  # title
   xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
   sleep 0.3
 }
+# Presses wizard controls by their identifiers.
+click() { wine64 "$win_build/tools/keymill-wizard-click.exe" "$@" </dev/null >/dev/null 2>&1 || echo "could not press $*"; }
 # Keys to the active window, one at a time as typed.
 keys() { xdotool key --delay 150 "$@"; }
 # Waits until `count` windows titled "Keymill" are shown (the wizard and a
@@ -140,33 +143,29 @@ for lang in en de; do
   fi
   shot page1-after-second-start
 
-  # The wizard by keyboard, as the dialog manager offers it: Enter presses
-  # Next, Tab walks the controls, Space presses the focused one.
-  activate Keymill
-  keys Return                                # Next
+  # The wizard's buttons are pressed as a click does (BM_CLICK); what the
+  # system shows (message boxes, menu, file dialog) is answered by keyboard.
+  click 1303                                 # Next
   case $lang in de) question=Sicherheitsabfrage ;; *) question="Security question" ;; esac
   activate "$question"
   shot security-question
   keys "$yes_key"
-  activate Keymill
   shot page2-file
-  keys Tab Tab Tab Tab space                 # File, Browse..., Sound card, Hardware: chosen
+  click 1202                                 # Hardware
   shot page2-hardware
-  keys shift+Tab space                       # Sound card
+  click 1203                                 # Sound card
   shot page2-sound
-  keys shift+Tab space Tab space             # File, then Browse...
+  click 1201 1206                            # File, then Browse...
   settle=0.8 shot file-mode-menu
   keys Down Down Return                      # "Activate random number file"
   sleep 2
   shot file-open-dialog
   xdotool type --delay 30 "$win_random"
   keys Return
-  sleep 1
-  activate Keymill
   shot page2-file-chosen
-  keys shift+Tab Return                      # to File, and Enter presses Next
+  click 1303                                 # Next: the file is read and assessed
   shot page3-summary
-  keys Return                                # Next: the transfer
+  click 1303                                 # Next: the transfer
   settle=0.3 shot page4-transfer
   wait_count 2                               # the first passphrase of a Variant 2 PAD
   activate Keymill
@@ -176,13 +175,13 @@ for lang in en de; do
   xdotool type --delay 30 "correct horse battery"
   keys Return
   settle=4 shot page5-finished
-  activate Keymill
-  keys Tab space                             # the quality report
+  click 1323                                 # the quality report
   wait_count 2
   shot quality-report
-  keys Return
   activate Keymill
-  keys shift+Tab Return                      # OK
+  keys Return
+  sleep 1
+  click 1303                                 # OK
   wait_gone "$keymill" && echo "keymill.exe ended after the final OK" || echo "keymill.exe still runs"
   cmp -s "$work/random.bin" "$data/PAD" && echo "the PAD is the random-number file" ||
     echo "the PAD is NOT the random-number file"
