@@ -145,7 +145,7 @@ for lang in en de; do
 
   # The wizard's buttons are pressed as a click does (BM_CLICK); what the
   # system shows (message boxes, menu, file dialog) is answered by keyboard.
-  click 1303                                 # Next
+  click 1102 1303                            # Version 2, Next
   case $lang in de) question=Sicherheitsabfrage ;; *) question="Security question" ;; esac
   activate "$question"
   shot security-question
