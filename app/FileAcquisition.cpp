@@ -88,7 +88,7 @@ AcquisitionResult FileAcquisition::Run(const std::function<void()>& show) {
     }
     while (!stopRequested_ && task.Running()) {
         show();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(program_.timing.progressStep);
         dialog_.Pump();
     }
     // The stages cannot be interrupted; after a cancel they run to their end

@@ -413,8 +413,9 @@ void GenerationDriver::LeaveOptionsPage() {
         return;
     }
     SetBusy(true);
-    const ArchiveResult checked = CheckArchive([this] { Pump(); }, gen::kArchiveCheckMinimum,
-                                               program_.host.archiveFolder, state_.detailText);
+    const ArchiveResult checked =
+        CheckArchive([this] { Pump(); }, program_.timing.archiveCheckMinimum,
+                     program_.host.archiveFolder, state_.detailText);
     if (checked.Failed()) {
         if (checked == archive::kInconsistent) {
             state_.detailText = Utf8FromPath(program_.host.archiveFolder) + kCrLf + kCrLf + kCrLf +
@@ -425,7 +426,7 @@ void GenerationDriver::LeaveOptionsPage() {
         return;
     }
     const ArchiveResult backedUp =
-        BackUpPad(gen::kCurrentPadBackupMinimum, Msg::kCurrentBackupFailed);
+        BackUpPad(program_.timing.currentPadBackupMinimum, Msg::kCurrentBackupFailed);
     SetBusy(false);
     if (backedUp.Failed()) {
         return;
@@ -462,7 +463,7 @@ void GenerationDriver::LeaveSummaryPage() {
     ShowPage(gen::kPageTransfer);
     dialog_.SetProgress(kProgress, 0);
     SetBusy(true);
-    dialog_.SetTimer(kGenerationTimer, gen::kTimerDelay);
+    dialog_.SetTimer(kGenerationTimer, program_.timing.pageSettle);
     state_.timerArmed = true;
 }
 
@@ -492,7 +493,7 @@ void GenerationDriver::OnGenerationTimer() {
     if (filled) {
         StopGeneration(page, sizeOption, source, fileMode);
         state_.newPadBackupPending =
-            BackUpPad(gen::kNewPadBackupMinimum, Msg::kNewBackupFailed).Failed();
+            BackUpPad(program_.timing.newPadBackupMinimum, Msg::kNewBackupFailed).Failed();
     }
     // A first passphrase that was not installed is not kept for later.
     program_.firstPassphrase.Clear();
@@ -506,7 +507,7 @@ void GenerationDriver::Finish() {
         return;
     }
     if (state_.newPadBackupPending) {
-        if (BackUpPad(gen::kBackupRetryMinimum, Msg::kNewBackupFailed).Failed()) {
+        if (BackUpPad(program_.timing.backupRetryMinimum, Msg::kNewBackupFailed).Failed()) {
             return;
         }
         state_.newPadBackupPending = false;

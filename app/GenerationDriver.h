@@ -48,14 +48,6 @@ inline constexpr int32_t kRefused = -1;
 // The wizard's end result after the final OK.
 inline constexpr int32_t kFinished = 1303;
 
-// The generation begins this long after page 4 is shown, so the page is painted first.
-inline constexpr std::chrono::milliseconds kTimerDelay{500};
-// Minimum durations of the archive tasks, so their wait is visible.
-inline constexpr float kArchiveCheckMinimum = 0.1f;
-inline constexpr float kCurrentPadBackupMinimum = 0.1f;
-inline constexpr float kNewPadBackupMinimum = 0.11f;
-inline constexpr float kBackupRetryMinimum = 0.12f;
-
 inline constexpr const char* kCaption = "Keymill";
 }  // namespace gen
 

@@ -56,7 +56,7 @@ bool GeneratorAcquisition::Complete() const {
 AcquisitionResult GeneratorAcquisition::Finish() {
     cCOMrecording& generator = *program_.generator;
     generator.SendLine(kStreamStop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(program_.timing.streamStopWait);
     (void)generator.Poll();
     (void)generator.Close();
     AcquisitionResult result{.cancelled = generator.Stopped() == 1};

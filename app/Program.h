@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GenerationTiming.h"
 #include "app/Language.h"
 #include "host/PassphraseInstall.h"
 #include "host/VelPhrFile.h"
@@ -52,6 +53,9 @@ struct Program {
     // Shortest first passphrase the host accepts (its settings file says so).
     int32_t phraseMinLen = 6;
     int32_t phraseMaxLen = 64;
+    // The generation's visible waits (the generator's and the scrawler's own
+    // limits are kept by those objects).
+    GenerationTiming timing;
 
     std::unique_ptr<C_VEL_SC_ENGINE> engine;
     PadRecord padRecord;  // identifier of the PAD the engine loaded last

@@ -9,22 +9,14 @@
 
 #include "keymaterial/PadAnalyzer.h"
 #include "keymaterial/VelHash.h"
+#include "tests/support/SeededBytes.h"
 
 namespace {
 
 constexpr std::size_t kPadSize = 3293184;
 
-std::vector<uint8_t> RandomPad() {
-    std::mt19937_64 gen(1);
-    std::vector<uint8_t> bytes(kPadSize);
-    for (uint8_t& b : bytes) {
-        b = static_cast<uint8_t>(gen());
-    }
-    return bytes;
-}
-
 void BM_Analyze(benchmark::State& state) {
-    const std::vector<uint8_t> pad = RandomPad();
+    const std::vector<uint8_t> pad = keymill::test::SeededBytes(1, kPadSize);
     keymill::cPADanalyzer analyzer;
     for (auto _ : state) {
         benchmark::DoNotOptimize(analyzer.Analyze(pad));
@@ -36,7 +28,7 @@ void BM_Analyze(benchmark::State& state) {
 BENCHMARK(BM_Analyze)->Unit(benchmark::kMillisecond);
 
 void BM_MixingPad(benchmark::State& state) {
-    std::vector<uint8_t> pad = RandomPad();
+    std::vector<uint8_t> pad = keymill::test::SeededBytes(1, kPadSize);
     keymill::cVelHash hash;
     for (auto _ : state) {
         benchmark::DoNotOptimize(hash.MixingPad(pad));
@@ -48,7 +40,7 @@ void BM_MixingPad(benchmark::State& state) {
 BENCHMARK(BM_MixingPad)->Unit(benchmark::kMillisecond);
 
 void BM_Digest(benchmark::State& state) {
-    const std::vector<uint8_t> pad = RandomPad();
+    const std::vector<uint8_t> pad = keymill::test::SeededBytes(1, kPadSize);
     uint8_t digest[64];
     for (auto _ : state) {
         benchmark::DoNotOptimize(keymill::cVelHash::Digest(pad, digest));
@@ -60,7 +52,7 @@ void BM_Digest(benchmark::State& state) {
 BENCHMARK(BM_Digest)->Unit(benchmark::kMillisecond);
 
 void BM_WindowVariety(benchmark::State& state) {
-    const std::vector<uint8_t> pad = RandomPad();
+    const std::vector<uint8_t> pad = keymill::test::SeededBytes(1, kPadSize);
     keymill::cPADanalyzer analyzer;
     if (analyzer.Analyze(pad) != 0) {
         state.SkipWithError("analysis failed");

@@ -16,6 +16,7 @@
 
 #include "host/ArchiveCheck.h"
 #include "keymaterial/BufferSha256.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr std::size_t kCopies = 100;
 constexpr std::size_t kPadSize = 3'293'184;
 
 struct Fixture {
+    keymill::test::TempDir dir;
     fs::path root;
     fs::path archive;
     std::vector<fs::path> files;
@@ -36,11 +38,7 @@ Fixture& TheArchive() {
 }
 
 bool MakeArchive(Fixture& f) {
-    std::string pattern = (fs::temp_directory_path() / "keymill-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return false;
-    }
-    f.root = pattern;
+    f.root = f.dir.path();
     f.archive = f.root / "archive";
     fs::create_directory(f.archive);
     std::mt19937_64 gen(20260327);
@@ -140,10 +138,6 @@ int main(int argc, char** argv) {
         rc = 0;
     } else {
         std::fprintf(stderr, "cannot create the archive under %s\n", f.root.c_str());
-    }
-    std::error_code ec;
-    if (!f.root.empty()) {
-        fs::remove_all(f.root, ec);
     }
     benchmark::Shutdown();
     return rc;

@@ -2,48 +2,24 @@
 // settings file, one at the size limit, and a version record.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "host/FileVersionInfo.h"
 #include "host/TextEncoding.h"
 #include "host/VelIniFile.h"
+#include "tests/support/TempDir.h"
 #include "tools/pe/PeWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of its own for the fixture files, removed at exit.
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "keymill-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // All settings, then `favorites` favourite folders, in UTF-16LE with mark.
 std::vector<uint8_t> SettingsFile(int favorites) {
@@ -64,10 +40,10 @@ std::vector<uint8_t> SettingsFile(int favorites) {
 }
 
 void LoadSettings(benchmark::State& state, int favorites) {
-    BenchFolder folder;
+    keymill::test::TempDir folder;
     const fs::path path = folder.path() / "vel.ini";
     std::vector<uint8_t> bytes = SettingsFile(favorites);
-    WriteFile(path, bytes);
+    keymill::test::WriteBytes(path, bytes);
     keymill::C_VEL_INI_DATA data;
     data.Initialize("Tessarin", 0, -1, 6, 64, 0);
     keymill::C_VEL_INIFILE reader;
@@ -102,9 +78,10 @@ void BM_ParseVersionResource(benchmark::State& state) {
 BENCHMARK(BM_ParseVersionResource)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadHostVersionRecord(benchmark::State& state) {
-    BenchFolder folder;
+    keymill::test::TempDir folder;
     const fs::path path = folder.path() / "vel.exe";
-    WriteFile(path, keymill::pe::ImageWithVersion(keymill::pe::HostRecord(2, 4, 0x0407)));
+    keymill::test::WriteBytes(path,
+                              keymill::pe::ImageWithVersion(keymill::pe::HostRecord(2, 4, 0x0407)));
     keymill::C_FILE_VERSION_INFO info;
     info.SetFileName(path);
     for (auto _ : state) {

@@ -13,24 +13,16 @@
 
 #include "keymaterial/QualityReport.h"
 #include "platform/File.h"
+#include "tests/support/SeededBytes.h"
 
 namespace {
 
 constexpr std::size_t kPadSize = 3293184;
 
-std::vector<uint8_t> RandomPad() {
-    std::mt19937_64 gen(1);
-    std::vector<uint8_t> bytes(kPadSize);
-    for (uint8_t& b : bytes) {
-        b = static_cast<uint8_t>(gen());
-    }
-    return bytes;
-}
-
 const std::filesystem::path& PadFile() {
     static const std::filesystem::path path = [] {
         auto p = std::filesystem::temp_directory_path() / "keymill-quality-bench-PAD";
-        const std::vector<uint8_t> pad = RandomPad();
+        const std::vector<uint8_t> pad = keymill::test::SeededBytes(1, kPadSize);
         std::ofstream out(p, std::ios::binary);
         out.write(reinterpret_cast<const char*>(pad.data()),
                   static_cast<std::streamsize>(pad.size()));
@@ -64,7 +56,7 @@ BENCHMARK(BM_ReadPadFile)->Unit(benchmark::kMillisecond);
 
 // The report from the buffer the PAD is in (what the wizard does).
 void BM_ReportOfBuffer(benchmark::State& state) {
-    const std::vector<uint8_t> pad = RandomPad();
+    const std::vector<uint8_t> pad = keymill::test::SeededBytes(1, kPadSize);
     for (auto _ : state) {
         keymill::QualityFigures f = keymill::ReportOf(pad);
         benchmark::DoNotOptimize(f.chiSquarePercent);

@@ -15,6 +15,8 @@
 
 #include "keymaterial/PadScrawler.h"
 #include "keymaterial/PadWriter.h"
+#include "tests/support/SeededBytes.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -23,40 +25,16 @@ namespace fs = std::filesystem;
 constexpr int64_t kPadSize = 3'293'184;
 constexpr std::size_t kInputSize = 100 * 1024 * 1024;
 
-std::vector<uint8_t> RandomBytes(std::size_t n, uint64_t seed) {
-    std::mt19937_64 gen(seed);
-    std::vector<uint8_t> bytes(n);
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        const uint64_t word = gen();
-        for (std::size_t b = 0; b < 8; ++b) {
-            bytes[i + b] = static_cast<uint8_t>(word >> (8 * b));
-        }
-    }
-    return bytes;
-}
-
 // A temporary folder with the 100 MiB input, made once and removed at exit.
 struct Sandbox {
-    fs::path root;
-    fs::path input;
+    keymill::test::TempDir dir;
+    fs::path root = dir.path();
+    fs::path input = root / "input.bin";
     bool ok = false;
 
     Sandbox() {
-        std::string pattern = (fs::temp_directory_path() / "keymill-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            return;
-        }
-        root = pattern;
-        input = root / "input.bin";
-        const std::vector<uint8_t> bytes = RandomBytes(kInputSize, 20260327);
-        std::ofstream out(input, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        ok = static_cast<bool>(out);
-    }
-    ~Sandbox() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        keymill::test::WriteBytes(input, keymill::test::SeededBytes(20260327, kInputSize));
+        ok = true;
     }
 };
 
@@ -89,8 +67,8 @@ void BM_ScrawlerPipeline(benchmark::State& state) {
 BENCHMARK(BM_ScrawlerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Scrawler1(benchmark::State& state) {
-    std::vector<uint8_t> work =
-        RandomBytes(static_cast<std::size_t>(kPadSize + keymill::scrawler_stages::kFoldExtra), 1);
+    std::vector<uint8_t> work = keymill::test::SeededBytes(
+        1, static_cast<std::size_t>(kPadSize + keymill::scrawler_stages::kFoldExtra));
     for (auto _ : state) {
         if (keymill::scrawler_stages::Scrawler1(work) != 0) {
             state.SkipWithError("Scrawler1 failed");
@@ -103,8 +81,8 @@ void BM_Scrawler1(benchmark::State& state) {
 BENCHMARK(BM_Scrawler1)->Unit(benchmark::kMillisecond);
 
 void BM_Scrawler2(benchmark::State& state) {
-    std::vector<uint8_t> work =
-        RandomBytes(static_cast<std::size_t>(kPadSize + keymill::scrawler_stages::kTrimExtra), 2);
+    std::vector<uint8_t> work = keymill::test::SeededBytes(
+        2, static_cast<std::size_t>(kPadSize + keymill::scrawler_stages::kTrimExtra));
     for (auto _ : state) {
         if (keymill::scrawler_stages::Scrawler2(work, {}) != 0) {
             state.SkipWithError("Scrawler2 failed");
@@ -123,7 +101,7 @@ void BM_WritePadVariant2(benchmark::State& state) {
         state.SkipWithError("no sandbox folder");
         return;
     }
-    const std::vector<uint8_t> pad = RandomBytes(kPadSize, 3);
+    const std::vector<uint8_t> pad = keymill::test::SeededBytes(3, kPadSize);
     const fs::path target = box.root / "PAD";
     for (auto _ : state) {
         if (keymill::WritePad(target, keymill::kPadVariant2, pad) != 0) {

@@ -12,6 +12,7 @@
 
 #include "app/StartUp.h"
 #include "app/cli/ConsoleDialog.h"
+#include "tests/support/TempDir.h"
 #include "tools/Sandbox.h"
 
 namespace {
@@ -21,22 +22,16 @@ namespace fs = std::filesystem;
 class Sandbox {
 public:
     Sandbox() {
-        std::string pattern = (fs::temp_directory_path() / "keymill-bench-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
         keymill::tools::SandboxSpec setup;
-        setup.folder = folder_;
+        setup.folder = dir_.path();
         std::string error;
-        ok_ = !folder_.empty() && keymill::tools::MakeSandbox(setup, error) == 0;
-    }
-    ~Sandbox() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
+        ok_ = keymill::tools::MakeSandbox(setup, error) == 0;
     }
     [[nodiscard]] bool ok() const { return ok_; }
-    [[nodiscard]] const fs::path& folder() const { return folder_; }
+    [[nodiscard]] const fs::path& folder() const { return dir_.path(); }
 
 private:
-    fs::path folder_;
+    keymill::test::TempDir dir_;
     bool ok_ = false;
 };
 

@@ -220,22 +220,12 @@ ArchiveResult BackupPadFile(const PumpFunction& pump, float minDuration,
                             const std::filesystem::path& padPath,
                             const std::filesystem::path& archiveFolder, std::string& detail,
                             const LocalClock& clock) {
-    try {
-        auto task = std::make_unique<INIT_BACKUP_class>();
-        task->SetMinDuration(minDuration);
-        task->SetFilePath(padPath);
-        task->SetArchivePath(archiveFolder);
-        task->SetClock(clock);
-        if (Status s = task->Start(); s != err::kOk) {
-            detail.clear();
-            return ArchiveResult::Error(s);
-        }
-        task->WaitWhileRunning(pump);
-        detail = task->ErrorDetail();
-        return task->ErrorCode();
-    } catch (const std::bad_alloc&) {
-        return ArchiveResult::Error(err::kOutOfMemory);
-    }
+    return RunArchiveTask<INIT_BACKUP_class>(pump, detail, [&](INIT_BACKUP_class& task) {
+        task.SetMinDuration(minDuration);
+        task.SetFilePath(padPath);
+        task.SetArchivePath(archiveFolder);
+        task.SetClock(clock);
+    });
 }
 
 }  // namespace keymill

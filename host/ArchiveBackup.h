@@ -8,6 +8,8 @@
 // path or paths of a failure, lines separated by CR LF.
 
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "host/ArchiveLog.h"
@@ -77,6 +79,27 @@ inline constexpr const char* kBreak = "\r\n";
 // so an interrupted copy never leaves a partial file where a copy belongs.
 [[nodiscard]] Status CopyNewFile(const std::filesystem::path& source,
                                  const std::filesystem::path& copyPath);
+
+// One archive task (a backup or a check) made, set up by `setUp`, run on its
+// worker thread while `pump` keeps the caller's window alive, and its result
+// and detail taken; 7 when the task cannot be made.
+template <class Task, class SetUp>
+[[nodiscard]] ArchiveResult RunArchiveTask(const PumpFunction& pump, std::string& detail,
+                                           const SetUp& setUp) {
+    try {
+        auto task = std::make_unique<Task>();
+        setUp(*task);
+        if (Status s = task->Start(); s != err::kOk) {
+            detail.clear();
+            return ArchiveResult::Error(s);
+        }
+        task->WaitWhileRunning(pump);
+        detail = task->ErrorDetail();
+        return task->ErrorCode();
+    } catch (const std::bad_alloc&) {
+        return ArchiveResult::Error(err::kOutOfMemory);
+    }
+}
 
 // One backup run on a worker thread: set the fields, Start, wait, read the result.
 class INIT_BACKUP_class : public WorkerThread {

@@ -6,6 +6,7 @@
 
 #include "host/TextEncoding.h"
 #include "platform/File.h"
+#include "platform/OpenSized.h"
 
 namespace keymill {
 
@@ -57,11 +58,8 @@ Status AppendLog(const std::filesystem::path& logPath, std::string_view text) {
         return err::kOutOfMemory;
     }
     File log;
-    if (Status s = log.Open(logPath, FileMode::kOpenOrCreate); s != err::kOk) {
-        return s;
-    }
     int64_t end = 0;
-    if (Status s = log.Size(end); s != err::kOk) {
+    if (Status s = OpenSized(log, logPath, FileMode::kOpenOrCreate, end); s != err::kOk) {
         return s;
     }
     if (Status s = log.Seek(end); s != err::kOk) {

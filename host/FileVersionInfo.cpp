@@ -232,18 +232,7 @@ std::optional<uint16_t> LanguageOfKey(std::string_view key) {
     if (key.size() != 8) {
         return std::nullopt;
     }
-    unsigned value = 0;
-    for (char c : key.substr(0, 4)) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return static_cast<uint16_t>(value);
+    return ParseLanguageId(key.substr(0, 4));
 }
 
 std::string CutToCharacters(const std::string& text, std::size_t limit) {
@@ -516,6 +505,24 @@ int32_t C_FILE_VERSION_INFO::LoadWithGermanRetry() {
         loaded = Load();
     }
     return loaded;
+}
+
+std::optional<uint16_t> ParseLanguageId(std::string_view digits) {
+    if (digits.empty() || digits.size() > 4) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (char c : digits) {
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return static_cast<uint16_t>(value);
 }
 
 }  // namespace keymill

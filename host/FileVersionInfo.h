@@ -73,6 +73,10 @@ inline constexpr int64_t kMaxExecutableSize = 64 * 1024 * 1024;
 // Only the VS_VERSIONINFO block (as it lies in the resource section).
 [[nodiscard]] Status ParseVersionInfoBlock(std::span<const uint8_t> block, VersionResource& out);
 
+// A language identifier written as one to four hexadecimal digits, either case
+// ("0407" -> 0x0407), as string table keys and the command line give it.
+[[nodiscard]] std::optional<uint16_t> ParseLanguageId(std::string_view digits);
+
 class C_FILE_VERSION_INFO {
 public:
     static constexpr std::size_t kMaxValueLength = 255;  // characters

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/File.h"
+#include "platform/OpenSized.h"
 #include "platform/Utf8Path.h"
 
 namespace keymill {
@@ -71,11 +72,8 @@ LeftoverKind ClassifyLeftoverName(std::string_view name) {
 
 Status WipeAndRemoveFile(const std::filesystem::path& path) {
     File file;
-    if (Status s = file.Open(path, FileMode::kReadWrite); s != err::kOk) {
-        return s;
-    }
     int64_t size = 0;
-    if (Status s = file.Size(size); s != err::kOk) {
+    if (Status s = OpenSized(file, path, FileMode::kReadWrite, size); s != err::kOk) {
         return s;
     }
     static constexpr std::array<uint8_t, 64 * 1024> kZeros{};

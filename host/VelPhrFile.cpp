@@ -6,6 +6,7 @@
 
 #include "keymaterial/ProgramRandom.h"
 #include "platform/File.h"
+#include "platform/OpenSized.h"
 
 namespace keymill {
 
@@ -60,11 +61,8 @@ Status C_VEL_PHRFILE::Load() {
     }
     // The open tells a missing file (53) from a folder or a loop of links (75).
     File file;
-    if (Status s = file.Open(path_, FileMode::kRead); s != err::kOk) {
-        return s;
-    }
     int64_t size = 0;
-    if (Status s = file.Size(size); s != err::kOk) {
+    if (Status s = OpenSized(file, path_, FileMode::kRead, size); s != err::kOk) {
         return s;
     }
     if (size != static_cast<int64_t>(kFileSize)) {

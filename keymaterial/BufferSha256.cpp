@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "keymaterial/HexText.h"
 #include "keymaterial/Sha256Compress.h"
 #include "platform/Wipe.h"
 
@@ -127,14 +128,8 @@ std::string C_BUFFER_SHA256::DigestText(const uint8_t* digest) {
 }
 
 std::string C_BUFFER_SHA256::DigestText(std::span<const uint8_t, kSha256DigestSize> digest) {
-    static constexpr char kHex[] = "0123456789abcdef";
     try {
-        std::string text(2 * kSha256DigestSize, '0');
-        for (std::size_t i = 0; i < kSha256DigestSize; ++i) {
-            text[2 * i] = kHex[digest[i] >> 4];
-            text[2 * i + 1] = kHex[digest[i] & 0x0F];
-        }
-        return text;
+        return LowerHex(digest);
     } catch (const std::bad_alloc&) {
         // An empty text already means "no checksum" to every reader.
         return {};

@@ -5,6 +5,7 @@
 
 #include "keymaterial/ProgramRandom.h"
 #include "platform/File.h"
+#include "platform/OpenSized.h"
 
 namespace keymill {
 
@@ -194,11 +195,6 @@ Status Scrawler2(std::span<uint8_t> work, const std::function<void()>& afterPass
 
 }  // namespace scrawler_stages
 
-namespace {
-constexpr std::chrono::milliseconds kStagePause{250};
-constexpr std::chrono::milliseconds kPassPause{150};
-}  // namespace
-
 void cPADscrawler::PadSize(int64_t n) noexcept {
     if (n < 0 || n > kMaxPadSize) {
         return;
@@ -224,11 +220,8 @@ Status cPADscrawler::FileLoad(const std::filesystem::path& path) {
         return err::kFileNotFound;
     }
     File file;
-    if (Status s = file.Open(path, FileMode::kRead); s != err::kOk) {
-        return s;
-    }
     int64_t size = 0;
-    if (Status s = file.Size(size); s != err::kOk) {
+    if (Status s = OpenSized(file, path, FileMode::kRead, size); s != err::kOk) {
         return s;
     }
     if (size > kMaxInputSize) {
@@ -264,7 +257,7 @@ Status cPADscrawler::DumpStage(std::size_t index) {
 Status cPADscrawler::ScrawlWithProgress() {
     return scrawler_stages::Scrawler2(work_.span(), [this] {
         percent_.fetch_add(4, std::memory_order_acq_rel);
-        ShowProgress(kPassPause);
+        ShowProgress(timing_.passPause);
     });
 }
 
@@ -327,7 +320,7 @@ Status cPADscrawler::Process() {
         return s;
     }
     percent_.store(5, std::memory_order_release);
-    ShowProgress(kStagePause);
+    ShowProgress(timing_.stagePause);
 
     if (Status s = scrawler_stages::Scrawler1(work_.span()); s != err::kOk) {
         return s;
@@ -336,7 +329,7 @@ Status cPADscrawler::Process() {
         return s;
     }
     percent_.store(30, std::memory_order_release);
-    ShowProgress(kStagePause);
+    ShowProgress(timing_.stagePause);
 
     if (Status s = scrawler_stages::TrimBuffer2(work_, padSize_); s != err::kOk) {
         return s;
@@ -345,7 +338,7 @@ Status cPADscrawler::Process() {
         return s;
     }
     percent_.store(32, std::memory_order_release);
-    ShowProgress(kStagePause);
+    ShowProgress(timing_.stagePause);
 
     if (Status s = ScrawlWithProgress(); s != err::kOk) {
         return s;
@@ -354,7 +347,7 @@ Status cPADscrawler::Process() {
         return s;
     }
     percent_.store(98, std::memory_order_release);
-    ShowProgress(kStagePause);
+    ShowProgress(timing_.stagePause);
 
     done_.store(true, std::memory_order_release);
     return err::kOk;

@@ -57,6 +57,13 @@ inline constexpr std::size_t kScrawler2MinSize = 1048576;
 
 }  // namespace scrawler_stages
 
+// The pauses after each stage and each mixing pass, so the progress display
+// moves visibly. The defaults are the program's own; tests pass shorter ones.
+struct ScrawlerTiming {
+    std::chrono::milliseconds stagePause{250};
+    std::chrono::milliseconds passPause{150};
+};
+
 class cPADscrawler {
 public:
     // Inputs larger than this are refused with 7 ("Out of memory").
@@ -103,6 +110,9 @@ public:
     [[nodiscard]] Status Load(const std::filesystem::path& path, bool dumpStages);
     [[nodiscard]] Status Load(const std::filesystem::path& path, bool dumpStages,
                               ProgressDisplay* display);
+    [[nodiscard]] const ScrawlerTiming& Timing() const noexcept { return timing_; }
+    void SetTiming(const ScrawlerTiming& timing) noexcept { timing_ = timing; }
+
     // Forgets the progress display, for an owner that goes before the scrawler.
     void DetachDisplay() noexcept { display_ = nullptr; }
 
@@ -127,6 +137,7 @@ private:
     void ShowProgress(std::chrono::milliseconds pause);
 
     ProgressDisplay* display_ = nullptr;
+    ScrawlerTiming timing_;
     std::atomic<int32_t> percent_{0};
     bool dumpStages_ = false;
     std::atomic<bool> started_{false};

@@ -219,17 +219,8 @@ void QualityReport::Reset() noexcept {
     groupFill_ = 0;
     groups_ = 0;
     inside_ = 0;
-    blockBytes_ = 0;
-    for (auto& c : blockCounts_) {
-        c.fill(0);
-    }
-    for (auto& c : pairCounts_) {
-        c.fill(0);
-    }
-    edgeRuns_.fill(0);
+    ClearFipsBlock();
     previousCode_ = 0;
-    uniformRun_ = 0;
-    longestRun_ = 0;
     fipsBlocks_ = 0;
     monobitFailed_ = 0;
     pokerFailed_ = 0;
@@ -287,7 +278,10 @@ void QualityReport::FinishFipsBlock() noexcept {
     runsFailed_ += runsOk ? 0 : 1;
     longRunFailed_ += longRunOk ? 0 : 1;
     anyFailed_ += (monobit && pokerOk && runsOk && longRunOk) ? 0 : 1;
+    ClearFipsBlock();
+}
 
+void QualityReport::ClearFipsBlock() noexcept {
     blockBytes_ = 0;
     for (auto& c : blockCounts_) {
         c.fill(0);

@@ -70,6 +70,8 @@ class QualityReport {
     void TakeFips(const uint8_t* bytes, std::size_t n) noexcept;
     void TakeFipsRun(const uint8_t* bytes, std::size_t n) noexcept;
     void FinishFipsBlock() noexcept;
+    // Empties the block's tables for the next block.
+    void ClearFipsBlock() noexcept;
 
     std::array<int64_t, 256> counts_{};
     int64_t length_ = 0;

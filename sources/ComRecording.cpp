@@ -355,13 +355,21 @@ void cCOMrecording::DiscardPendingInput(std::chrono::milliseconds quiet) {
     }
     // Bounded, in case a device streams on regardless.
     const auto until = Clock::now() + std::chrono::seconds(3);
+    bool woken = false;
     while (Clock::now() < until) {
         std::string rest = ReadPending();
         const bool any = !rest.empty();
         Wipe(rest.data(), rest.size());
-        if (!any && !line_.WaitForInput(quiet)) {
+        if (any) {
+            woken = false;
+            continue;
+        }
+        // Woken with nothing to read: the line has hung up (an unplugged
+        // adapter) and no byte can come; waiting on would only spin.
+        if (woken || !line_.WaitForInput(quiet)) {
             return;
         }
+        woken = true;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "keymaterial/PadAnalyzer.h"
 #include "platform/File.h"
+#include "platform/OpenSized.h"
 #include "platform/Wipe.h"
 
 namespace keymill {
@@ -9,11 +10,8 @@ namespace keymill {
 Status ReadRawFile(const std::filesystem::path& path, std::span<uint8_t> bytes) {
     Wipe(bytes);
     File file;
-    if (Status s = file.Open(path, FileMode::kRead); s != err::kOk) {
-        return s;
-    }
     int64_t size = 0;
-    if (Status s = file.Size(size); s != err::kOk) {
+    if (Status s = OpenSized(file, path, FileMode::kRead, size); s != err::kOk) {
         return s;
     }
     if (size < static_cast<int64_t>(bytes.size())) {

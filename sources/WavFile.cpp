@@ -8,6 +8,7 @@
 
 #include "keymaterial/PadAnalyzer.h"
 #include "platform/File.h"
+#include "platform/OpenSized.h"
 #include "platform/Utf8Path.h"
 #include "platform/Wipe.h"
 
@@ -86,11 +87,8 @@ Status ReadWav(const std::filesystem::path& path, SecureSamples& samples, int32_
         return err::kIllegalCall;
     }
     File file;
-    if (Status s = file.Open(path, FileMode::kRead); s != err::kOk) {
-        return s;
-    }
     int64_t size = 0;
-    if (Status s = file.Size(size); s != err::kOk) {
+    if (Status s = OpenSized(file, path, FileMode::kRead, size); s != err::kOk) {
         return s;
     }
     if (size < wav::kMinimumFileSize) {

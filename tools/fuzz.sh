@@ -3,6 +3,8 @@
 # and runs each of them, two at a time:
 #   bash tools/fuzz.sh smoke [SECONDS]   a short run of every target (default 20 s each)
 #   bash tools/fuzz.sh long [SECONDS]    a long run of every target (default 3600 s each)
+#   bash tools/fuzz.sh runs [COUNT]      every target until it has tried COUNT inputs
+#                                        (default 10,000,000), however long that takes
 # Further arguments name the targets to run (default: all), e.g.
 #   bash tools/fuzz.sh long 600 fuzz_wav fuzz_generator
 # Build folder: KEYMILL_FUZZ_BUILD_DIR (default build-fuzz). Corpora, crash inputs
@@ -18,8 +20,9 @@ job=${1:-}
 case "$job" in
   smoke) seconds=${2:-20} ;;
   long) seconds=${2:-3600} ;;
+  runs) count=${2:-10000000} ;;
   *)
-    echo "usage: bash tools/fuzz.sh smoke|long [SECONDS] [TARGET...]" >&2
+    echo "usage: bash tools/fuzz.sh smoke|long [SECONDS] [TARGET...] | runs [COUNT] [TARGET...]" >&2
     exit 2
     ;;
 esac
@@ -56,10 +59,13 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$work/seeds" "$work/logs" "$scratch"
 "$build/fuzz/keymill-fuzz-seeds" "$work/seeds"
 
+limit=(-max_total_time="${seconds:-0}")
+[ "$job" = runs ] && limit=(-runs="$count")
+
 run_one() {
   local t=$1
   mkdir -p "$work/corpus/$t"
-  TMPDIR=$scratch nice "$build/fuzz/$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" \
+  TMPDIR=$scratch nice "$build/fuzz/$t" "${limit[@]}" -max_len="${max_len[$t]}" \
     -timeout=25 -print_final_stats=1 -artifact_prefix="$work/crash-$t-" \
     "$work/corpus/$t" "$work/seeds/$t" >"$work/logs/$t.log" 2>&1
 }

@@ -338,6 +338,8 @@ int GenerateRun::Run(std::istream& in) {
     startUp.prepared = [this](Program& program) {
         generator_ = program.generator.get();
         program.generator->SetTiming(o_.generatorTiming);
+        program.scrawler->SetTiming(o_.scrawlerTiming);
+        program.timing = o_.timing;
         if (!o_.port.empty()) {
             // The port named on the command line is the one offered, whatever
             // the system's usual device names are.

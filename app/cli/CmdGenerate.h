@@ -27,7 +27,9 @@
 #include <ostream>
 #include <string>
 
+#include "app/GenerationTiming.h"
 #include "app/StartUp.h"
+#include "keymaterial/PadScrawler.h"
 #include "sources/ComRecording.h"
 
 namespace keymill::cli {
@@ -55,8 +57,11 @@ struct GenerateOptions {
     EnvironmentLookup environment;
     std::string instanceName = wiz::kMutexName;
     bool forbidCoreDumps = kForbidCoreDumpsByDefault;
-    // The generator's limits (tests shorten them).
+    // The generator's limits, the scrawler's pauses and the generation's
+    // visible waits (tests shorten them).
     GeneratorTiming generatorTiming;
+    ScrawlerTiming scrawlerTiming;
+    GenerationTiming timing;
 };
 
 // Runs one generation; the passphrase comes from `in`, everything the user

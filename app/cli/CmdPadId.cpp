@@ -11,17 +11,6 @@
 
 namespace keymill::cli {
 
-std::string LowerHex(std::span<const uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
-    }
-    return text;
-}
-
 int LoadPadForCommand(C_VEL_SC_ENGINE& engine, const std::filesystem::path& pad, PadId& id,
                       std::ostream& err) {
     if (engine.AllocateWorkingMemory() != 1) {

@@ -8,12 +8,10 @@
 #include <span>
 #include <string>
 
+#include "keymaterial/HexText.h"
 #include "keymaterial/VelScEngine.h"
 
 namespace keymill::cli {
-
-// Bytes as lower-case hex digits, byte 0 first.
-[[nodiscard]] std::string LowerHex(std::span<const uint8_t> bytes);
 
 // Lets `engine` take its working memory and load the PAD at `pad`. 0 with the
 // identifier in `id`; otherwise the failure is on `err` ("File not found: PAD",

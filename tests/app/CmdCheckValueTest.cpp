@@ -5,6 +5,7 @@
 
 #include "app/cli/CmdCheckValue.h"
 #include "app/cli/SecretLine.h"
+#include "tests/app/CommandResult.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -13,11 +14,7 @@ namespace {
 
 using test::TempDir;
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using Result = test::CommandResult;
 
 class CmdCheckValue : public ::testing::Test {
 protected:
@@ -25,10 +22,9 @@ protected:
 
     Result Run(const std::string& input) {
         std::istringstream in(input);
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = RunCheckValue(dir_ / "PAD", in, out, err);
-        return {code, out.str(), err.str()};
+        return test::Captured([&](std::ostream& out, std::ostream& err) {
+            return RunCheckValue(dir_ / "PAD", in, out, err);
+        });
     }
 
     TempDir dir_;

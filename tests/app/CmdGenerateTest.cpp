@@ -19,12 +19,14 @@
 #include "keymaterial/VelScEngine.h"
 #include "platform/SingleInstance.h"
 #include "sources/WavFile.h"
+#include "tests/app/GenerateFixture.h"
 #include "tests/sources/AlsaTestHome.h"
 #include "tests/support/FifoFile.h"
 #include "tests/support/HostFixtures.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/SeededBytes.h"
-#include "tests/support/QuickGenerator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixtures.h"
 #include "tools/GeneratorSim.h"
 #include "tools/Sandbox.h"
 
@@ -46,43 +48,8 @@ std::string Sha256Of(const std::vector<uint8_t>& bytes) {
     return C_BUFFER_SHA256::DigestText(digest);
 }
 
-// The identifier and (optionally) the check value of a passphrase over a PAD
-// file, derived by an engine of its own.
-struct PadFacts {
-    PadId id{};
-    std::array<uint8_t, 8> checkValue{};
-};
-
-PadFacts FactsOf(const fs::path& pad, const std::string& passphrase) {
-    PadFacts facts;
-    C_VEL_SC_ENGINE engine;
-    EXPECT_EQ(engine.AllocateWorkingMemory(), 1);
-    EXPECT_EQ(engine.LoadPad(pad, facts.id), 1);
-    FirstPassphrase first;
-    EXPECT_EQ(first.Set(passphrase), 0);
-    EXPECT_EQ(HandPassphraseToEngine(engine, first), 0);
-    EXPECT_EQ(engine.CheckValue(facts.checkValue), 1);
-    return facts;
-}
-
-// A WAV recording whose samples' low bytes are `low`, after the first second,
-// with a level the assessment accepts.
-std::vector<uint8_t> WavWithLowBytes(const std::vector<uint8_t>& low) {
-    std::vector<uint8_t> data(44100, 0x7F);
-    for (std::size_t i = 0; i < low.size(); ++i) {
-        std::size_t k = i % 52;
-        data.push_back(low[i]);
-        data.push_back(static_cast<uint8_t>(k < 26 ? k : 230 + (k - 26)));
-    }
-    WavHeader h = EmptyRecordingHeader();
-    h.dataSize = static_cast<uint32_t>(data.size());
-    h.riffSize = static_cast<uint32_t>(36 + data.size());
-    const WavHeaderBytes head = EncodeWavHeader(h);
-    std::vector<uint8_t> file(head.size() + data.size());
-    std::copy(head.begin(), head.end(), file.begin());
-    std::copy(data.begin(), data.end(), file.begin() + static_cast<long>(head.size()));
-    return file;
-}
+using test::FactsOf;
+using test::PadFacts;
 
 class GenerateTest : public ::testing::Test {
 protected:
@@ -106,16 +73,9 @@ protected:
         o.instanceName = "keymill-test-generate-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
         o.generatorTiming = test::kQuickGenerator;
-        const fs::path home = dir_.path() / "home";
-        o.environment = [home](const std::string& name) -> std::optional<std::string> {
-            if (name == "HOME") {
-                return home.string();
-            }
-            if (name == "LANG") {
-                return "en_US.UTF-8";
-            }
-            return std::nullopt;
-        };
+        o.scrawlerTiming = test::kQuickScrawler;
+        o.timing = test::kQuickGeneration;
+        o.environment = test::SandboxEnvironment(dir_.path() / "home");
         return o;
     }
 
@@ -235,7 +195,7 @@ TEST_F(GenerateTest, ALinkedPadIsRenewedWhereItLiesInBothVariants) {
 TEST_F(GenerateTest, ActivatedWavFileGivesItsSamplesLowBytes) {
     // Whole seconds of samples, as many as a full PAD needs.
     const std::vector<uint8_t> low = test::SeededBytes(12, 3307500);
-    test::WriteBytes(dir_ / "noise.wav", WavWithLowBytes(low));
+    test::WriteBytes(dir_ / "noise.wav", test::LevelledWav(low));
     GenerateOptions o = Options(2);
     o.file = dir_ / "noise.wav";
     o.activate = true;

@@ -18,11 +18,8 @@
 namespace keymill::cli {
 namespace {
 
-using test::ListNames;
-using test::ReadBytes;
-using test::SeededBytes;
-using test::TempDir;
-using test::WriteBytes;
+// The temporary folders, file helpers and seeded bytes of the tests.
+using namespace test;
 
 std::vector<uint8_t> Mixed(std::vector<uint8_t> bytes) {
     cVelHash hash;

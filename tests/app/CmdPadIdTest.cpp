@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cli/CmdPadId.h"
+#include "tests/app/CommandResult.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -12,17 +13,11 @@ namespace {
 
 using test::TempDir;
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using Result = test::CommandResult;
 
 Result RunCommand(const std::filesystem::path& pad) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunPadId(pad, out, err);
-    return {code, out.str(), err.str()};
+    return test::Captured(
+        [&](std::ostream& out, std::ostream& err) { return RunPadId(pad, out, err); });
 }
 
 TEST(CmdPadId, PrintsTheIdentifierByteZeroFirst) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cli/CmdPhr.h"
+#include "tests/app/CommandResult.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -13,17 +14,11 @@ namespace {
 using test::PhrContent;
 using test::TempDir;
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using Result = test::CommandResult;
 
 Result RunCommand(const std::filesystem::path& file) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunPhr(file, out, err);
-    return {code, out.str(), err.str()};
+    return test::Captured(
+        [&](std::ostream& out, std::ostream& err) { return RunPhr(file, out, err); });
 }
 
 PhrContent Content(uint8_t format) {

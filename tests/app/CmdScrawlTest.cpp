@@ -17,12 +17,8 @@
 namespace keymill::cli {
 namespace {
 
-using test::ListNames;
-using test::ReadBytes;
-using test::ScopedCurrentDir;
-using test::SeededBytes;
-using test::TempDir;
-using test::WriteBytes;
+// The temporary folders, file helpers and seeded bytes of the tests.
+using namespace test;
 
 constexpr int64_t kSize = 3000;
 

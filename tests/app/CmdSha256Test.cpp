@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/CmdSha256.h"
+#include "tests/app/CommandResult.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill::cli {
@@ -16,17 +17,11 @@ using test::WriteText;
 constexpr const char* kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 constexpr const char* kEmpty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using Result = test::CommandResult;
 
 Result RunCommand(const std::vector<std::string>& files) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunSha256(files, out, err);
-    return {code, out.str(), err.str()};
+    return test::Captured(
+        [&](std::ostream& out, std::ostream& err) { return RunSha256(files, out, err); });
 }
 
 TEST(CmdSha256, OneLinePerFileInTheGivenOrder) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cli/CmdVersionInfo.h"
+#include "tests/app/CommandResult.h"
 #include "tests/support/TempDir.h"
 #include "tools/pe/PeWriter.h"
 
@@ -13,17 +14,12 @@ namespace {
 using test::TempDir;
 using test::WriteBytes;
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using Result = test::CommandResult;
 
 Result RunCommand(const std::string& file, const std::string& language = {}) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunVersionInfo(file, language, out, err);
-    return {code, out.str(), err.str()};
+    return test::Captured([&](std::ostream& out, std::ostream& err) {
+        return RunVersionInfo(file, language, out, err);
+    });
 }
 
 TEST(CmdVersionInfo, PrintsTheRecordOfAHost) {

@@ -19,7 +19,9 @@
 #include "host/PassphraseInstall.h"
 #include "keymaterial/VelScEngine.h"
 #include "platform/File.h"
+#include "tests/app/GenerateFixture.h"
 #include "tests/support/HostFixtures.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
 #include "tools/Sandbox.h"
@@ -48,22 +50,8 @@ void KillingHook(std::string_view, const fs::path&) {
     }
 }
 
-struct PadFacts {
-    PadId id{};
-    std::array<uint8_t, 8> checkValue{};
-};
-
-PadFacts FactsOf(const fs::path& pad, const std::string& passphrase) {
-    PadFacts facts;
-    C_VEL_SC_ENGINE engine;
-    EXPECT_EQ(engine.AllocateWorkingMemory(), 1);
-    EXPECT_EQ(engine.LoadPad(pad, facts.id), 1);
-    FirstPassphrase first;
-    EXPECT_EQ(first.Set(passphrase), 0);
-    EXPECT_EQ(HandPassphraseToEngine(engine, first), 0);
-    EXPECT_EQ(engine.CheckValue(facts.checkValue), 1);
-    return facts;
-}
+using test::FactsOf;
+using test::PadFacts;
 
 // Every hidden name under `folder`, at any depth.
 std::vector<std::string> HiddenNames(const fs::path& folder) {
@@ -93,6 +81,11 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         newPad_ = oldPad_;
         std::copy(random_.begin(), random_.begin() + static_cast<long>(size),
                   newPad_.end() - static_cast<long>(size));
+        // The identifier and check value follow from a PAD's bytes and the
+        // passphrase, so each PAD's are derived once, not at every point.
+        oldFacts_ = FactsOf(template_ / "PAD", kOldPassphrase);
+        test::WriteBytes(dir_ / "new.pad", newPad_);
+        newFacts_ = FactsOf(dir_ / "new.pad", GetParam() == 1 ? kOldPassphrase : kNewPassphrase);
     }
 
     GenerateOptions Options(const fs::path& host, bool yes) const {
@@ -105,16 +98,8 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         o.activate = true;
         o.instanceName = "keymill-test-interrupted-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
-        const fs::path home = dir_.path() / "home";
-        o.environment = [home](const std::string& name) -> std::optional<std::string> {
-            if (name == "HOME") {
-                return home.string();
-            }
-            if (name == "LANG") {
-                return "en_US.UTF-8";
-            }
-            return std::nullopt;
-        };
+        o.timing = test::kQuickGeneration;
+        o.environment = test::SandboxEnvironment(dir_.path() / "home");
         return o;
     }
 
@@ -159,8 +144,7 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         }
         const test::PhrContent phr = test::ParsePhrFileBytes(test::ReadBytes(host / "vel.phr"));
         const bool keepsEntries = isOld || GetParam() == 1;
-        const PadFacts facts =
-            FactsOf(host / "PAD", keepsEntries ? kOldPassphrase : kNewPassphrase);
+        const PadFacts& facts = isOld ? oldFacts_ : newFacts_;
         const std::string which = isOld ? "old PAD: " : "new PAD: ";
         if (phr.padId != facts.id) {
             problems.push_back(which + "vel.phr names another PAD");
@@ -241,6 +225,8 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
     test::PhrContent oldPhr_;
     std::vector<uint8_t> random_;
     std::vector<uint8_t> newPad_;
+    PadFacts oldFacts_;
+    PadFacts newFacts_;
 };
 
 // A point's process and the pipe its findings come back through.

@@ -318,6 +318,19 @@ TEST_F(StartUpTest, UnreadableSettingsNameTheFileAndTheSystemError) {
 }
 
 TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
+    // `name` replaced by a folder, or by a link that points at itself.
+    auto folderAt = [](const std::string& name) {
+        return [name](const fs::path& h) {
+            fs::remove(h / name);
+            fs::create_directory(h / name);
+        };
+    };
+    auto linkLoopAt = [](const std::string& name) {
+        return [name](const fs::path& h) {
+            fs::remove(h / name);
+            fs::create_symlink(name, h / name);
+        };
+    };
     auto phrWith = [](auto change) {
         return [change](const fs::path& h) {
             test::PhrContent phr = test::ParsePhrFileBytes(test::ReadBytes(h / "vel.phr"));
@@ -347,30 +360,12 @@ TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
          "The file contains incorrect entries."},
         {"vel.phr in an unknown format", phrWith([](test::PhrContent& p) { p.format = 7; }),
          "vel.phr", 63, "The file contains incorrect entries."},
-        {"vel.phr a folder",
-         [](const fs::path& h) {
-             fs::remove(h / "vel.phr");
-             fs::create_directory(h / "vel.phr");
-         },
-         "vel.phr", 76, "Can't load file.\r\r\rSystem error: Path/file access error"},
-        {"vel.phr a loop of links",
-         [](const fs::path& h) {
-             fs::remove(h / "vel.phr");
-             fs::create_symlink("vel.phr", h / "vel.phr");
-         },
-         "vel.phr", 76, "Can't load file.\r\r\rSystem error: Path/file access error"},
-        {"PAD a folder",
-         [](const fs::path& h) {
-             fs::remove(h / "PAD");
-             fs::create_directory(h / "PAD");
-         },
-         "PAD", 76, "Can't load file."},
-        {"PAD a loop of links",
-         [](const fs::path& h) {
-             fs::remove(h / "PAD");
-             fs::create_symlink("PAD", h / "PAD");
-         },
-         "PAD", 76, "Can't load file."},
+        {"vel.phr a folder", folderAt("vel.phr"), "vel.phr", 76,
+         "Can't load file.\r\r\rSystem error: Path/file access error"},
+        {"vel.phr a loop of links", linkLoopAt("vel.phr"), "vel.phr", 76,
+         "Can't load file.\r\r\rSystem error: Path/file access error"},
+        {"PAD a folder", folderAt("PAD"), "PAD", 76, "Can't load file."},
+        {"PAD a loop of links", linkLoopAt("PAD"), "PAD", 76, "Can't load file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +520,12 @@ protected:
         fs::rename(host_, data_);
         env_["USER"] = "tester";
     }
+    // Start-up refuses with `message`, shown as the one warning box `text`.
+    void ExpectWarning(Msg message, const std::string& text) {
+        EXPECT_EQ(Start(program_folder_), Index(message));
+        EXPECT_EQ(OnlyBox().text, text);
+        EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+    }
     fs::path program_folder_;
     fs::path data_;
 };
@@ -539,20 +540,16 @@ TEST_F(WinePrefixStartUpTest, HostFolderIsTheRoamingFolderOfTheProgramsName) {
 
 TEST_F(WinePrefixStartUpTest, MissingHostFolderMeansTheHostWasNeverUsed) {
     fs::remove_all(data_);
-    EXPECT_EQ(Start(program_folder_), Index(Msg::kNotUsedByUser));
-    EXPECT_EQ(OnlyBox().text,
-              "Apparently Tessarin has not been used by the current user profile. Please start "
-              "Tessarin once to perform the initialization! Then you can use Keymill.");
-    EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+    ExpectWarning(Msg::kNotUsedByUser,
+                  "Apparently Tessarin has not been used by the current user profile. Please start "
+                  "Tessarin once to perform the initialization! Then you can use Keymill.");
 }
 
 TEST_F(WinePrefixStartUpTest, Edition1InProgramFilesIsRefused) {
     test::WriteBytes(program_folder_ / "vel.exe", pe::ImageWithVersion(pe::HostRecord(2, 3)));
-    EXPECT_EQ(Start(program_folder_), Index(Msg::kProgramFilesHost));
-    EXPECT_EQ(OnlyBox().text,
-              "Keymill works in the present version 2.3.x only when Tessarin was not installed in "
-              "Windows-program-folder.");
-    EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+    ExpectWarning(Msg::kProgramFilesHost,
+                  "Keymill works in the present version 2.3.x only when Tessarin was not installed "
+                  "in Windows-program-folder.");
 }
 
 // An installed Keymill (its folder holds no vel.exe) and the Tessarin
@@ -741,14 +738,7 @@ TEST_F(StartUpTest, ExitStepsReleaseEverythingAndMayRunTwice) {
 }
 
 TEST(WriteTest, ProbeFileName) {
-    LocalTime t;
-    t.year = 2024;
-    t.month = 1;
-    t.day = 31;
-    t.hour = 23;
-    t.minute = 59;
-    t.second = 59;
-    t.millisecond = 500;
+    LocalTime t{2024, 1, 31, 23, 59, 59, 500};
     EXPECT_EQ(WriteTestFileName("keymill", t), ".~eymill_20240131_235959_86399.5.tmp");
     EXPECT_EQ(WriteTestFileName("Keymill.exe", t), ".~eymill_20240131_235959_86399.5.tmp");
     t = LocalTime{2025, 7, 4, 0, 0, 1, 0};

@@ -65,10 +65,7 @@ CheckValueBytes ExpectedCheckValue(const std::filesystem::path& pad, const std::
     return value;
 }
 
-// A well-levelled WAV recording whose samples' low bytes are `low`.
-std::vector<uint8_t> LevelledWav(const std::vector<uint8_t>& low) {
-    return test::CanonicalWav(test::SampleData(low, test::Levelled));
-}
+using test::LevelledWav;
 
 class WizardTest : public test::HostProgramTest {
 protected:
@@ -85,6 +82,29 @@ protected:
         d_.menuAnswers.push_back(menuCommand);
         d_.fileAnswers.emplace_back(file);
         d_.Click(kBrowse);
+    }
+    // The way from page 1 to the summary, for the scripts that go on from there:
+    // Next, the file with its mode (or the sound card), Next.
+    using Steps = std::vector<std::function<void()>>;
+    Steps ToSummaryWithFile(int32_t menuCommand, const std::filesystem::path& file) {
+        return {[this] { d_.Click(kNext); },
+                [this, menuCommand, file] { ChooseFile(menuCommand, file); },
+                [this] { d_.Click(kNext); }};
+    }
+    Steps ToSummaryWithSound() {
+        return {[this] { d_.Click(kNext); }, [this] { d_.Click(kSourceSound); },
+                [this] { d_.Click(kNext); }};
+    }
+    static Steps Then(Steps first, const Steps& next) {
+        first.insert(first.end(), next.begin(), next.end());
+        return first;
+    }
+    // A file where the archive folder of `pad` belongs, so its backup fails.
+    std::filesystem::path BlockBackupOf(const std::vector<uint8_t>& pad) {
+        const auto blocker = hostFolder_ / "archive" / test::Sha256Text(pad);
+        std::filesystem::create_directories(hostFolder_ / "archive");
+        test::WriteBytes(blocker, std::vector<uint8_t>{0});
+        return blocker;
     }
     [[nodiscard]] std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -454,13 +474,10 @@ TEST_F(WizardTest, ActivatedRandomFileReplacesTheWholePad) {
 TEST_F(WizardTest, ActivatedWavFileRenewsTheTail) {
     const std::vector<uint8_t> low = SeededBytes(22, kVariant1Size);
     const auto file = WriteSourceFile("noise.wav", LevelledWav(low));
-    d_.script = {
-        [&] { d_.Click(kNext); },
-        [&] { ChooseFile(kMenuActivate, file); },
-        [&] { d_.Click(kNext); },
+    d_.script = Then(ToSummaryWithFile(kMenuActivate, file), {
         [&] { d_.Click(kNext); },
         [&] { ExpectFinishedPage(); },
-    };
+    });
     (void)wizard_->Run();
     EXPECT_EQ(BoxTexts().size(), 1u);
     const std::vector<uint8_t> newPad = RenewedTail(oldPad_, low);
@@ -479,6 +496,11 @@ TEST_F(WizardTest, PreparedMultimediaFileRenewsTheTail) {
     reference.PadSize(kVariant1Size);
     ASSERT_EQ(reference.Run(media, false, dir_.path() / "reference.pad", false), 0);
 
+    // The page's settling time keeps its real figure here (the scripted
+    // dialog records the delay instead of waiting).
+    program().timing.pageSettle = GenerationTiming{}.pageSettle;
+    // Pauses long against the progress steps, so every stage's percent is seen.
+    program().scrawler->SetTiming({std::chrono::milliseconds(20), std::chrono::milliseconds(20)});
     std::vector<int> percents;
     d_.onEveryPump = [&] {
         if (page() == gen::kPageTransfer &&
@@ -527,10 +549,7 @@ TEST_F(WizardTest, ClosingDuringFilePreparationCancelsSilently) {
             d_.Close();
         }
     };
-    d_.script = {
-        [&] { d_.Click(kNext); },
-        [&] { ChooseFile(kMenuPrepare, media); },
-        [&] { d_.Click(kNext); },
+    d_.script = Then(ToSummaryWithFile(kMenuPrepare, media), {
         [&] { d_.Click(kNext); },
         [&] {
             EXPECT_TRUE(closed);
@@ -538,7 +557,7 @@ TEST_F(WizardTest, ClosingDuringFilePreparationCancelsSilently) {
             EXPECT_TRUE(d_.IsEnabled(kNext));
             EXPECT_FALSE(state().busy);
         },
-    };
+    });
     EXPECT_EQ(wizard_->Run(), -1);
     EXPECT_EQ(BoxTexts().size(), 1u);  // the security question, nothing else
     ExpectHostUnchanged();
@@ -549,10 +568,7 @@ TEST_F(WizardTest, DoubleNextOnTheSummaryStartsOneGeneration) {
     const std::vector<uint8_t> random = SeededBytes(23, kVariant1Size);
     const auto file = WriteSourceFile("random.bin", random);
     int timerFirings = 0;
-    d_.script = {
-        [&] { d_.Click(kNext); },
-        [&] { ChooseFile(kMenuActivate, file); },
-        [&] { d_.Click(kNext); },
+    d_.script = Then(ToSummaryWithFile(kMenuActivate, file), {
         [&] {
             d_.Click(kNext);
             d_.Click(kNext);  // disabled by now
@@ -562,7 +578,7 @@ TEST_F(WizardTest, DoubleNextOnTheSummaryStartsOneGeneration) {
             timerFirings = d_.FireTimers();
             EXPECT_EQ(d_.FireTimers(), 0);
         },
-    };
+    });
     (void)wizard_->Run();
     EXPECT_EQ(timerFirings, 1);
     EXPECT_EQ(page(), gen::kPageFinished);
@@ -572,10 +588,7 @@ TEST_F(WizardTest, DoubleNextOnTheSummaryStartsOneGeneration) {
 
 TEST_F(WizardTest, CloseBeforeTheTransferBeginsReturnsToTheSummary) {
     const auto file = WriteSourceFile("random.bin", SeededBytes(26, kVariant1Size));
-    d_.script = {
-        [&] { d_.Click(kNext); },
-        [&] { ChooseFile(kMenuActivate, file); },
-        [&] { d_.Click(kNext); },
+    d_.script = Then(ToSummaryWithFile(kMenuActivate, file), {
         [&] {
             d_.Click(kNext);
             ASSERT_TRUE(d_.TimerArmed(kGenerationTimer));
@@ -585,7 +598,7 @@ TEST_F(WizardTest, CloseBeforeTheTransferBeginsReturnsToTheSummary) {
             EXPECT_TRUE(d_.IsEnabled(kNext));
             EXPECT_FALSE(state().busy);
         },
-    };
+    });
     EXPECT_EQ(wizard_->Run(), -1);
     EXPECT_EQ(BoxTexts().size(), 1u);
     ExpectHostUnchanged();
@@ -633,16 +646,10 @@ TEST_F(WizardTest, FailedBackupOfTheNewPadIsRetriedOnFinish) {
     const std::vector<uint8_t> random = SeededBytes(24, kVariant1Size);
     const auto file = WriteSourceFile("random.bin", random);
     const std::vector<uint8_t> newPad = RenewedTail(oldPad_, random);
-    // A file where the new PAD's archive folder belongs.
-    const auto blocker = hostFolder_ / "archive" / test::Sha256Text(newPad);
-    std::filesystem::create_directories(hostFolder_ / "archive");
-    test::WriteBytes(blocker, std::vector<uint8_t>{0});
+    const auto blocker = BlockBackupOf(newPad);
     const std::string failure = "The backup copy of the new PAD file failed.\r\n\r\n"
                                 "Can't create folder.\r\n\r\n" + blocker.string();
-    d_.script = {
-        [&] { d_.Click(kNext); },
-        [&] { ChooseFile(kMenuActivate, file); },
-        [&] { d_.Click(kNext); },
+    d_.script = Then(ToSummaryWithFile(kMenuActivate, file), {
         [&] { d_.Click(kNext); },
         [&] {
             ExpectFinishedPage();
@@ -659,7 +666,7 @@ TEST_F(WizardTest, FailedBackupOfTheNewPadIsRetriedOnFinish) {
             std::filesystem::remove(blocker);
             d_.Click(kNext);
         },
-    };
+    });
     EXPECT_EQ(wizard_->Run(), wizard::kFinished);
     EXPECT_EQ(d_.boxes.size(), 3u);
     // The new PAD is installed whatever became of its copy.
@@ -671,9 +678,9 @@ TEST_F(WizardTest, OkAndCloseWaitWhileTheNewPadIsBackedUp) {
     const std::vector<uint8_t> random = SeededBytes(24, kVariant1Size);
     const auto file = WriteSourceFile("random.bin", random);
     const std::vector<uint8_t> newPad = RenewedTail(oldPad_, random);
-    const auto blocker = hostFolder_ / "archive" / test::Sha256Text(newPad);
-    std::filesystem::create_directories(hostFolder_ / "archive");
-    test::WriteBytes(blocker, std::vector<uint8_t>{0});
+    const auto blocker = BlockBackupOf(newPad);
+    // The backup keeps its real minimum duration, so page 5 shows while it runs.
+    program().timing.newPadBackupMinimum = GenerationTiming{}.newPadBackupMinimum;
     // OK and the close box, pressed as soon as page 5 shows while the backup
     // of the new PAD still runs.
     bool pressed = false;
@@ -684,10 +691,7 @@ TEST_F(WizardTest, OkAndCloseWaitWhileTheNewPadIsBackedUp) {
             d_.Close();
         }
     };
-    d_.script = {
-        [&] { d_.Click(kNext); },
-        [&] { ChooseFile(kMenuActivate, file); },
-        [&] { d_.Click(kNext); },
+    d_.script = Then(ToSummaryWithFile(kMenuActivate, file), {
         [&] { d_.Click(kNext); },
         [&] {
             EXPECT_TRUE(pressed);
@@ -698,7 +702,7 @@ TEST_F(WizardTest, OkAndCloseWaitWhileTheNewPadIsBackedUp) {
             std::filesystem::remove(blocker);
             d_.Click(kNext);
         },
-    };
+    });
     EXPECT_EQ(wizard_->Run(), wizard::kFinished);
     ExpectArchived(newPad);
 }
@@ -857,16 +861,13 @@ TEST_F(WizardTest, CancelDuringRecordingAsksAndStops) {
             d_.Click(kCancel);
         }
     };
-    d_.script = {
-        [&] { d_.Click(kNext); },
-        [&] { d_.Click(kSourceSound); },
-        [&] { d_.Click(kNext); },
+    d_.script = Then(ToSummaryWithSound(), {
         [&] { d_.Click(kNext); },
         [&] {
             EXPECT_EQ(page(), gen::kPageSummary);
             EXPECT_TRUE(d_.IsEnabled(kCancel));
         },
-    };
+    });
     (void)wizard_->Run();
     EXPECT_EQ(presses, 2);
     const std::vector<std::string> boxes = BoxTexts();

@@ -17,16 +17,8 @@
 namespace keymill {
 namespace {
 
-using test::FixedClock;
-using test::kStamp;
-using test::ListNames;
-using test::LogLines;
-using test::Q;
-using test::ReadBytes;
-using test::SeededBytes;
-using test::Sha256Text;
-using test::TempDir;
-using test::WriteBytes;
+// The archive fixtures, seeded bytes and temporary folders.
+using namespace test;
 
 namespace fs = std::filesystem;
 

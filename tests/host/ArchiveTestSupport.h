@@ -25,15 +25,7 @@
 namespace keymill::test {
 
 inline LocalTime FixedTime() {
-    LocalTime t;
-    t.year = 2026;
-    t.month = 3;
-    t.day = 7;
-    t.hour = 9;
-    t.minute = 5;
-    t.second = 4;
-    t.millisecond = 321;
-    return t;
+    return LocalTime{2026, 3, 7, 9, 5, 4, 321};
 }
 
 inline LocalClock FixedClock() {

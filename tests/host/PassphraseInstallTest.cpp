@@ -1,7 +1,6 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +9,10 @@
 #include <vector>
 
 #include "host/PassphraseInstall.h"
+#include "keymaterial/HexText.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/FileSizeLimit.h"
 
 namespace keymill {
 namespace {
@@ -20,16 +20,6 @@ namespace {
 using test::PhrContent;
 using test::ReadBytes;
 using test::TempDir;
-
-std::string Hex(std::span<const uint8_t> bytes) {
-    std::string out;
-    char two[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        out += two;
-    }
-    return out;
-}
 
 std::string BlockText(const C_VEL_SC_ENGINE& engine) {
     auto f = engine.Memory().Bytes(WorkingMemory::kF);
@@ -133,7 +123,7 @@ TEST_F(PassphraseTest, PhraseCheckGivesTheCheckValueOfTheBlockAndWipes) {
               1);
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(value, byHand);
-    EXPECT_EQ(Hex(value), "be8e860b9ac36ed1");
+    EXPECT_EQ(LowerHex(value), "be8e860b9ac36ed1");
 
     // Overwritten in place: same size, no 0, none above 127, not the passphrase.
     std::string_view wiped = passphrase_.Utf8();
@@ -163,7 +153,7 @@ TEST_F(PassphraseTest, KnownCheckValues) {
         ASSERT_EQ(passphrase_.Set(c.passphrase), 0);
         CheckValueBytes value{};
         EXPECT_EQ(RunPhraseCheck(engine_, passphrase_, {}, 0, value, 0), 1);
-        EXPECT_EQ(Hex(value), c.value);
+        EXPECT_EQ(LowerHex(value), c.value);
         EXPECT_EQ(passphrase_.Utf8(), c.passphrase);  // no wipe asked for
     }
 }

@@ -1,7 +1,6 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,9 +9,10 @@
 #include <vector>
 
 #include "host/VelPhrFile.h"
+#include "keymaterial/HexText.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/FileSizeLimit.h"
 
 namespace keymill {
 namespace {
@@ -26,16 +26,6 @@ using test::WriteBytes;
 
 constexpr PadId kPadId{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
 constexpr PadId kOtherId{1, 2, 3, 4, 5, 6, 7, 8};
-
-std::string Hex(std::span<const uint8_t> bytes) {
-    std::string out;
-    char two[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        out += two;
-    }
-    return out;
-}
 
 // Entries B and E used, the others free.
 PhrContent TwoEntries(uint8_t format) {
@@ -160,7 +150,7 @@ TEST(PhrFileCompose, KnownAnswer) {
     }
     values[0] = {9, 9, 9, 9, 9, 9, 9, 9};  // a free entry's value never reaches the file
     auto bytes = C_VEL_PHRFILE::Compose(c.seed, c.padId, states, values);
-    EXPECT_EQ(Hex(bytes),
+    EXPECT_EQ(LowerHex(bytes),
               "01010203"            // format 1, seed bytes
               "1032547698badcfe"    // PAD identifier
               "000000000000000000"  // A: free, its value dropped

@@ -17,12 +17,8 @@ namespace {
 
 using scrawler_stages::kFoldExtra;
 using scrawler_stages::kTrimExtra;
-using test::ListNames;
-using test::ReadBytes;
-using test::ScopedCurrentDir;
-using test::SeededBytes;
-using test::TempDir;
-using test::WriteBytes;
+// The temporary folders, file helpers and seeded bytes of the tests.
+using namespace test;
 
 SecureBuffer BufferOf(const std::vector<uint8_t>& bytes) {
     SecureBuffer b;

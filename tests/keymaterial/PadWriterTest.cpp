@@ -16,17 +16,13 @@
 namespace keymill {
 namespace {
 
-using test::ListNames;
-using test::ReadBytes;
-using test::SeededBytes;
-using test::TempDir;
-using test::WriteBytes;
+// The temporary folders, file helpers and seeded bytes of the tests.
+using namespace test;
 
 constexpr std::size_t kVariant1Size = 1097728;
 constexpr std::size_t kVariant2Size = 3293184;
 constexpr std::size_t kLeadingPart = 2195456;
 
-using test::FileSizeLimit;
 
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "keymaterial/HexText.h"
 #include "keymaterial/VelScEngine.h"
 #include "tests/support/HostFixtures.h"
 #include "tests/support/SeededBytes.h"
@@ -18,16 +19,6 @@ using test::TempDir;
 using test::WriteBytes;
 
 constexpr std::size_t kPad = C_VEL_SC_ENGINE::kPadSize;
-
-std::string Hex(std::span<const uint8_t> bytes) {
-    std::string out;
-    char two[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        out += two;
-    }
-    return out;
-}
 
 // The derivations written out step by step, one byte read at a time, with
 // none of the engine's shortcuts (word-wide XOR, byte sums in lanes); slow, but
@@ -150,7 +141,7 @@ TEST_F(EngineTest, MatchesTheLiteralDerivation) {
     auto path = dir_ / "PAD";
     WriteBytes(path, pad);
     LiteralEngine literal(pad);
-    EXPECT_EQ(Hex(Load(path)), Hex(literal.Id()));
+    EXPECT_EQ(LowerHex(Load(path)), LowerHex(literal.Id()));
 
     const std::vector<uint8_t> blocks[] = {
         std::vector<uint8_t>(64, 0), TextBlock("correct horse battery staple"),
@@ -158,7 +149,8 @@ TEST_F(EngineTest, MatchesTheLiteralDerivation) {
     for (const auto& block : blocks) {
         for (int32_t length : {0, 1, 10, 64}) {
             SCOPED_TRACE(length);
-            EXPECT_EQ(Hex(Check(block, length)), Hex(literal.CheckValue(block, length + 4)));
+            EXPECT_EQ(LowerHex(Check(block, length)),
+                      LowerHex(literal.CheckValue(block, length + 4)));
         }
     }
 }
@@ -166,11 +158,11 @@ TEST_F(EngineTest, MatchesTheLiteralDerivation) {
 TEST_F(EngineTest, KnownAnswers) {
     // Computed once from seeded PADs and kept, so that a change of the
     // derivation cannot pass unnoticed.
-    EXPECT_EQ(Hex(Load(WritePad(1))), "8e8e190262374172");
-    EXPECT_EQ(Hex(Check(TextBlock("Keymill03Keymill"), 7)), "54816390960a2b06");
-    EXPECT_EQ(Hex(Load(WritePad(2))), "5b34a435661b3701");
-    EXPECT_EQ(Hex(Check(std::vector<uint8_t>(64, 0), 0)), "a46f3a461ddaf866");
-    EXPECT_EQ(Hex(Check(test::SeededBytes(9, 64), 64)), "6071bc3f5a2def73");
+    EXPECT_EQ(LowerHex(Load(WritePad(1))), "8e8e190262374172");
+    EXPECT_EQ(LowerHex(Check(TextBlock("Keymill03Keymill"), 7)), "54816390960a2b06");
+    EXPECT_EQ(LowerHex(Load(WritePad(2))), "5b34a435661b3701");
+    EXPECT_EQ(LowerHex(Check(std::vector<uint8_t>(64, 0), 0)), "a46f3a461ddaf866");
+    EXPECT_EQ(LowerHex(Check(test::SeededBytes(9, 64), 64)), "6071bc3f5a2def73");
 }
 
 TEST_F(EngineTest, ShortFileIsRefusedAndLongerFileCountsOnlyItsImage) {

@@ -11,13 +11,9 @@
 namespace keymill {
 namespace {
 
-using test::ListNames;
-using test::ReadBytes;
-using test::SeededBytes;
-using test::TempDir;
-using test::WriteBytes;
+// The temporary folders, file helpers and seeded bytes of the tests.
+using namespace test;
 
-using test::FileSizeLimit;
 
 TEST(File, OpenMissingIsFileNotFound) {
     TempDir dir;

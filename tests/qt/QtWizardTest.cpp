@@ -146,6 +146,10 @@ protected:
 
     QWidget* Window() const { return dialog_->Window(); }
     QWidget* W(ControlId id) const { return dialog_->Widget(id); }
+    // The transfer has ended and the summary shows again.
+    bool BackOnTheSummary() const {
+        return W(kSourceLine)->isVisible() && !W(kProgress)->isVisible();
+    }
     QString Title() const { return qobject_cast<QGroupBox*>(W(kHeader))->title(); }
     QString TextOf(ControlId id) const {
         QWidget* w = W(id);
@@ -178,6 +182,25 @@ protected:
     }
 
     // Waits, letting the program work, until `done` holds.
+    // Next, the source, Next: from page 1 to the summary.
+    void ToSummary(ControlId source) {
+        Click(kNext);
+        Click(source);
+        Click(kNext);
+    }
+    // A generator simulator, running, as the only port the wizard offers.
+    void OfferGenerator(tools::GeneratorSim& sim) {
+        std::string error;
+        ASSERT_TRUE(sim.Open(error)) << error;
+        sim.Start();
+        program().generator->SetPortCandidates({sim.SlavePath()});
+    }
+    // `step` on every pass of the event loop while `timer` runs, so also
+    // inside the acquisition loops.
+    static void OnEveryPass(QTimer& timer, const std::function<void()>& step) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, step);
+    }
     static bool WaitUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -383,8 +406,7 @@ TEST_F(QtWizardTest, CancelDuringATransferAsksFirst) {
     int presses = 0;
     // Runs on every pass of the event loop, so also inside the recording loop.
     QTimer presser;
-    presser.setInterval(0);
-    QObject::connect(&presser, &QTimer::timeout, [&] {
+    OnEveryPass(presser, [&] {
         if (presses < 2 && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
             boxAnswers_.push_back(presses == 0 ? QMessageBox::No : QMessageBox::Yes);
             ++presses;
@@ -392,9 +414,7 @@ TEST_F(QtWizardTest, CancelDuringATransferAsksFirst) {
         }
     });
     const int32_t result = Run([&] {
-        Click(kNext);
-        Click(kSourceSound);
-        Click(kNext);
+        ToSummary(kSourceSound);
         presser.start();
         Click(kNext);
         ASSERT_TRUE(WaitUntil([&] { return presses == 2 && W(kSourceLine)->isVisible(); }));
@@ -473,8 +493,7 @@ TEST_F(QtWizardTest, KeyboardWorksAsInADialog) {
     auto key = [&](Qt::Key k) { QTest::keyClick(Window()->windowHandle(), k); };
     int escapes = 0;
     QTimer presser;
-    presser.setInterval(0);
-    QObject::connect(&presser, &QTimer::timeout, [&] {
+    OnEveryPass(presser, [&] {
         if (escapes == 0 && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
             ++escapes;
             key(Qt::Key_Escape);
@@ -527,9 +546,7 @@ TEST_F(QtWizardTest, OpenLocationWithoutAFileManagerSaysSo) {
     AlsaTestHome home(NoiseSpelling(SeededBytes(44, kVariant1Size)));
     dialog_->seams.openUrl = [](const QUrl&) { return false; };
     const int32_t result = Run([&] {
-        Click(kNext);
-        Click(kSourceSound);
-        Click(kNext);
+        ToSummary(kSourceSound);
         Click(kNext);
         ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible(); }));
         boxes_.clear();
@@ -651,14 +668,10 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
     tools::GeneratorSimConfig config;
     config.silent = true;
     tools::GeneratorSim sim(config);
-    std::string error;
-    ASSERT_TRUE(sim.Open(error)) << error;
-    sim.Start();
-    program().generator->SetPortCandidates({sim.SlavePath()});
+    ASSERT_NO_FATAL_FAILURE(OfferGenerator(sim));
     bool pressed = false;
     QTimer presser;
-    presser.setInterval(0);
-    QObject::connect(&presser, &QTimer::timeout, [&] {
+    OnEveryPass(presser, [&] {
         if (!pressed && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
             pressed = true;
             Click(kCancel);
@@ -667,13 +680,10 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
     const auto started = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration took{};
     const int32_t result = Run([&] {
-        Click(kNext);
-        Click(kSourceHardware);
-        Click(kNext);
+        ToSummary(kSourceHardware);
         presser.start();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil(
-            [&] { return pressed && W(kSourceLine)->isVisible() && !W(kProgress)->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return pressed && BackOnTheSummary(); }));
         took = std::chrono::steady_clock::now() - started;
         presser.stop();
         Click(kCancel);
@@ -690,39 +700,29 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
 // is taken for the replies of the new handshake.
 TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
     tools::GeneratorSimConfig config;
-    config.bytesPerSecond = 400000;
+    config.bytesPerSecond = 1000000;
     config.seed = 7;
     tools::GeneratorSim sim(config);
-    std::string error;
-    ASSERT_TRUE(sim.Open(error)) << error;
-    sim.Start();
-    program().generator->SetPortCandidates({sim.SlavePath()});
+    ASSERT_NO_FATAL_FAILURE(OfferGenerator(sim));
     bool pressed = false;
     QTimer presser;
-    presser.setInterval(0);
-    QObject::connect(&presser, &QTimer::timeout, [&] {
+    OnEveryPass(presser, [&] {
         if (!pressed && W(kProgress)->isVisible() && W(kCancel)->isEnabled() &&
             program().generator->ReceivedCount() > 0) {
             pressed = true;
-            boxDelay_ = std::chrono::milliseconds(1500);
+            boxDelay_ = std::chrono::milliseconds(500);
             Click(kCancel);
             boxDelay_ = std::chrono::milliseconds(0);
         }
     });
     const int32_t result = Run([&] {
-        Click(kNext);
-        Click(kSourceHardware);
-        Click(kNext);
+        ToSummary(kSourceHardware);
         presser.start();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil(
-            [&] { return pressed && W(kSourceLine)->isVisible() && !W(kProgress)->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return pressed && BackOnTheSummary(); }));
         presser.stop();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil([&] {
-            return W(kFinalMessage)->isVisible() ||
-                   (W(kSourceLine)->isVisible() && !W(kProgress)->isVisible());
-        }));
+        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible() || BackOnTheSummary(); }));
         EXPECT_TRUE(W(kFinalMessage)->isVisible());
         Click(W(kFinalMessage)->isVisible() ? kNext : kCancel);
     });

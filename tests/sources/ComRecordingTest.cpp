@@ -1,12 +1,12 @@
-#include "sources/ComRecording.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tests/support/QuickGenerator.h"
+#include "sources/ComRecording.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
@@ -55,12 +55,21 @@ struct Link {
         dialog.SetText(kSourceLabel, kHardwareLabel);
     }
 
+    // The user's Cancel, given on the first pump at which `when` holds.
+    void StopWhen(const std::function<bool()>& when) {
+        dialog.onEveryPump = [this, when] {
+            if (when()) {
+                gen.SetStopRequest(1);
+            }
+        };
+    }
+
     // The driver's steps after a handshake: start, receive, stop, last poll, close.
     void Transfer(const std::function<void()>& progress = {}) {
         gen.SendCommand("#rnd go#");
         ReceiveLoop(gen, dialog, progress);
         gen.SendLine("#rnd stop#");
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(test::kQuickGeneration.streamStopWait);
         (void)gen.Poll();
         EXPECT_EQ(gen.Close(), err::kOk);
     }
@@ -265,40 +274,6 @@ TEST(ComRecordingChannelTest, ReadLineCutsOverlongRepliesAndKeepsInStep) {
 
 // --- handshake ---------------------------------------------------------------
 
-TEST(ComRecordingHandshakeTest, FullTransferWithExactCommandBytes) {
-    GeneratorSimConfig config;
-    config.deviceName = "TRNG-3";
-    config.firmware = "2.07";
-    config.seed = 42;
-    Link link(config, 1097728, kRealSettle);
-    int progressCalls = 0;
-
-    // The real settle time: the handshake waits it out after "#rnd stop#".
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(link.dialog.GetText(kSourceLabel), std::string(kHardwareLabel) + " (TRNG-3, 2.07)");
-    link.dialog.Enable(kCancel, false);
-    link.Transfer([&] { ++progressCalls; });
-
-    EXPECT_EQ(link.gen.ReceivedCount(), 1097728);
-    EXPECT_EQ(link.gen.Percent(), 100);
-    EXPECT_EQ(link.gen.ProgressChanged(), 1);
-    EXPECT_EQ(link.gen.TimedOut(), 0);
-    EXPECT_EQ(link.gen.Stopped(), 0);
-    EXPECT_FALSE(link.gen.IsOpen());
-    EXPECT_TRUE(link.dialog.IsEnabled(kCancel));
-    EXPECT_GT(link.dialog.pumps, 0);
-    EXPECT_GE(progressCalls, 1);
-
-    std::vector<uint8_t> stream = link.sim.Stream();
-    ASSERT_EQ(stream.size(), 1097728u);
-    EXPECT_TRUE(stream == link.buffer);
-    EXPECT_EQ(link.sim.ReceivedBytes(),
-              "#rnd stop#\r\n#devname#\r\n#appversion#\r\n#rnd delay 10#\r\n"
-              "#rnd bytes 1097728#\r\n#rnd rnd#\r\n#rnd go#\r\n#rnd stop#\r\n");
-}
-
 TEST(ComRecordingHandshakeTest, ASurplusReplyLineShiftsNothingAndNeverBecomesData) {
     // One line too many after any reply: the next command still gets its own
     // answer, and the stream holds the device's random bytes only.
@@ -356,16 +331,6 @@ TEST(ComRecordingHandshakeTest, EveryRefusedReplyHasItsResult) {
     }
 }
 
-TEST(ComRecordingHandshakeTest, SilentDeviceIsNoAnswerAfterEightSeconds) {
-    GeneratorSimConfig config;
-    config.silent = true;
-    Link link(config, 1000, kRealAnswer);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), kHandshakeNoAnswer);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
-    EXPECT_EQ(link.dialog.GetText(kSourceLabel), kHardwareLabel);
-}
-
 TEST(ComRecordingHandshakeTest, SilentDeviceIsNoAnswerAfterTheAnswerLimit) {
     GeneratorSimConfig config;
     config.silent = true;
@@ -408,20 +373,6 @@ TEST(ComRecordingReceiveTest, BurstBeyondTheCountIsCut) {
     EXPECT_EQ(link.gen.TimedOut(), 0);
 }
 
-TEST(ComRecordingReceiveTest, SixSecondPauseCompletesButCountsAsInterrupted) {
-    GeneratorSimConfig config;
-    config.pauseAfter = 4000;
-    config.pauseSeconds = 6.0;
-    Link link(config, 10000, kRealSilence);
-    ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
-    link.Transfer();
-    EXPECT_EQ(link.gen.ReceivedCount(), 10000);
-    EXPECT_EQ(link.gen.Percent(), 100);
-    EXPECT_EQ(link.gen.TimedOut(), 1);
-    EXPECT_EQ(link.gen.Stopped(), 0);
-    EXPECT_TRUE(link.sim.Stream() == link.buffer);
-}
-
 TEST(ComRecordingReceiveTest, PauseBeyondTheSilenceLimitCountsAsInterrupted) {
     GeneratorSimConfig config;
     config.pauseAfter = 4000;
@@ -439,11 +390,7 @@ TEST(ComRecordingReceiveTest, StopRequestEndsAFlowingStream) {
     config.bytesPerSecond = 25600;
     Link link(config, 3293184);
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
-    link.dialog.onEveryPump = [&] {
-        if (link.gen.ReceivedCount() > 2000) {
-            link.gen.SetStopRequest(1);
-        }
-    };
+    link.StopWhen([&] { return link.gen.ReceivedCount() > 2000; });
     link.Transfer();
     EXPECT_EQ(link.gen.Stopped(), 1);
     EXPECT_GT(link.gen.ReceivedCount(), 2000);
@@ -457,11 +404,7 @@ TEST(ComRecordingReceiveTest, StopRequestEndsAStreamThatHasDied) {
     config.stopAfter = 3000;
     Link link(config, 100000);
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
-    link.dialog.onEveryPump = [&] {
-        if (link.gen.ReceivedCount() == 3000) {
-            link.gen.SetStopRequest(1);
-        }
-    };
+    link.StopWhen([&] { return link.gen.ReceivedCount() == 3000; });
     link.Transfer();
     EXPECT_EQ(link.gen.Stopped(), 1);
     EXPECT_EQ(link.gen.ReceivedCount(), 3000);
@@ -518,6 +461,79 @@ TEST(ComRecordingHandshakeTest, ResultTextsNameEveryResult) {
     }
     EXPECT_EQ(HandshakeResultText(err::kFileNotFound), "File not found");
     EXPECT_EQ(HandshakeResultText(-42), "error -42");
+}
+
+// --- the device's own limits ---------------------------------------------------
+
+// Each of the three limits once at its real figure (1 s settle, 8 s answer, 5 s
+// silence). Each check talks to its own simulator on its own line, so the three
+// run side by side and the suite waits for the longest only.
+void RealSettleTimeAndAFullTransferWithExactCommandBytes() {
+    GeneratorSimConfig config;
+    config.deviceName = "TRNG-3";
+    config.firmware = "2.07";
+    config.seed = 42;
+    Link link(config, 1097728, kRealSettle);
+    int progressCalls = 0;
+
+    // The real settle time: the handshake waits it out after "#rnd stop#".
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(link.dialog.GetText(kSourceLabel), std::string(kHardwareLabel) + " (TRNG-3, 2.07)");
+    link.dialog.Enable(kCancel, false);
+    link.Transfer([&] { ++progressCalls; });
+
+    EXPECT_EQ(link.gen.ReceivedCount(), 1097728);
+    EXPECT_EQ(link.gen.Percent(), 100);
+    EXPECT_EQ(link.gen.ProgressChanged(), 1);
+    EXPECT_EQ(link.gen.TimedOut(), 0);
+    EXPECT_EQ(link.gen.Stopped(), 0);
+    EXPECT_FALSE(link.gen.IsOpen());
+    EXPECT_TRUE(link.dialog.IsEnabled(kCancel));
+    EXPECT_GT(link.dialog.pumps, 0);
+    EXPECT_GE(progressCalls, 1);
+
+    std::vector<uint8_t> stream = link.sim.Stream();
+    ASSERT_EQ(stream.size(), 1097728u);
+    EXPECT_TRUE(stream == link.buffer);
+    EXPECT_EQ(link.sim.ReceivedBytes(),
+              "#rnd stop#\r\n#devname#\r\n#appversion#\r\n#rnd delay 10#\r\n"
+              "#rnd bytes 1097728#\r\n#rnd rnd#\r\n#rnd go#\r\n#rnd stop#\r\n");
+}
+
+void RealAnswerLimitMakesASilentDeviceNoAnswerAfterEightSeconds() {
+    GeneratorSimConfig config;
+    config.silent = true;
+    Link link(config, 1000, kRealAnswer);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), kHandshakeNoAnswer);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(link.dialog.GetText(kSourceLabel), kHardwareLabel);
+}
+
+void RealSilenceLimitLetsASixSecondPauseCompleteButCountAsInterrupted() {
+    GeneratorSimConfig config;
+    config.pauseAfter = 4000;
+    config.pauseSeconds = 6.0;
+    Link link(config, 10000, kRealSilence);
+    ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
+    link.Transfer();
+    EXPECT_EQ(link.gen.ReceivedCount(), 10000);
+    EXPECT_EQ(link.gen.Percent(), 100);
+    EXPECT_EQ(link.gen.TimedOut(), 1);
+    EXPECT_EQ(link.gen.Stopped(), 0);
+    EXPECT_TRUE(link.sim.Stream() == link.buffer);
+}
+
+TEST(ComRecordingRealLimitsTest, SettleAnswerAndSilenceAtTheDevicesFigures) {
+    std::vector<std::thread> checks;
+    checks.emplace_back(RealSettleTimeAndAFullTransferWithExactCommandBytes);
+    checks.emplace_back(RealAnswerLimitMakesASilentDeviceNoAnswerAfterEightSeconds);
+    checks.emplace_back(RealSilenceLimitLetsASixSecondPauseCompleteButCountAsInterrupted);
+    for (std::thread& check : checks) {
+        check.join();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "sources/WavFile.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +8,10 @@
 #include <vector>
 
 #include "keymaterial/PadAnalyzer.h"
+#include "sources/WavFile.h"
 #include "tests/support/SeededBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFixtures.h"
 
 namespace keymill {
 namespace {
@@ -27,17 +27,7 @@ void Put16(std::vector<uint8_t>& b, std::size_t at, uint16_t v) {
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// A canonical file: the recorder's header with both sizes fitting `data`.
-std::vector<uint8_t> CanonicalWav(const std::vector<uint8_t>& data) {
-    WavHeader h = EmptyRecordingHeader();
-    h.dataSize = static_cast<uint32_t>(data.size());
-    h.riffSize = static_cast<uint32_t>(36 + data.size());
-    const WavHeaderBytes head = EncodeWavHeader(h);
-    std::vector<uint8_t> file(head.size() + data.size());
-    std::copy(head.begin(), head.end(), file.begin());
-    std::copy(data.begin(), data.end(), file.begin() + static_cast<long>(head.size()));
-    return file;
-}
+using test::CanonicalWav;
 
 // A chunk of `size` bytes inserted between "fmt " and "data", sizes kept right.
 std::vector<uint8_t> WithChunkBeforeData(std::vector<uint8_t> file, std::size_t size) {
@@ -230,21 +220,13 @@ TEST_F(WavFileTest, DamagedHeadersGiveAVerdictNeverAFault) {
 
 // Samples whose low bytes are seeded random bytes; the high bytes cover
 // 0..25 and 230..255 evenly (a well-levelled recording), or as `high` says.
+// The first second is never used.
 std::vector<uint8_t> SampleData(std::size_t count,
                                 const std::function<uint8_t(std::size_t)>& high) {
-    std::vector<uint8_t> low = test::SeededBytes(77, count);
-    std::vector<uint8_t> data(44100, 0x7F);  // the first second: never used
-    for (std::size_t i = 0; i < count; ++i) {
-        data.push_back(low[i]);
-        data.push_back(high(i));
-    }
-    return data;
+    return test::SampleData(test::SeededBytes(77, count), high);
 }
 
-uint8_t Levelled(std::size_t i) {
-    std::size_t k = i % 52;
-    return static_cast<uint8_t>(k < 26 ? k : 230 + (k - 26));
-}
+using test::Levelled;
 
 TEST_F(WavFileTest, CheckWavFileTakesTheLowBytesAndRatesTheLevel) {
     constexpr std::size_t kPad = 65536;
