@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "platform/File.h"
-#include "platform/Utf8Path.h"
 #include "platform/OpenSized.h"
+#include "platform/Utf8Path.h"
 
 namespace keymill {
 

@@ -8,8 +8,8 @@
 
 #include "keymaterial/PadAnalyzer.h"
 #include "platform/File.h"
-#include "platform/Utf8Path.h"
 #include "platform/OpenSized.h"
+#include "platform/Utf8Path.h"
 #include "platform/Wipe.h"
 
 namespace keymill {
