@@ -81,20 +81,24 @@ wait_gone() {  # pid
   return 1
 }
 
-"$linux_build/tools/keymill-sandbox" --no-programs "$work/Tessarin" >/dev/null
+# Keymill speaks the language vel.ini names (0 German, 1 English); Wine's own
+# texts (standard buttons, the file dialog) follow the locale, where the
+# system has it.
+"$linux_build/tools/keymill-sandbox" --no-programs --language 1 "$work/Tessarin-en" >/dev/null
+"$linux_build/tools/keymill-sandbox" --no-programs --language 0 "$work/Tessarin-de" >/dev/null
 head -c 3293184 /dev/urandom >"$work/random.bin"
 win_random="Z:$(printf '%s' "$work/random.bin" | tr / '\\')"
 
 unset LC_ALL LC_MESSAGES
-for lang in en de; do
+for lang in ${KEYMILL_SCREENSHOT_LANGUAGES:-en de}; do
   dir="$out/$lang"
   rm -rf "${dir:?}"
   mkdir -p "$dir"
   step=0
   echo "== $lang"
   case $lang in
-    de) export LANG=de_DE.UTF-8 yes_key=j ;;
-    *) export LANG=en_US.UTF-8 yes_key=y ;;
+    de) export LANG=de_DE.UTF-8 ;;
+    *) export LANG=en_US.UTF-8 ;;
   esac
   # A fresh prefix per language, so the system texts follow it too.
   wineserver -k >/dev/null 2>&1 || true
@@ -106,8 +110,8 @@ for lang in en de; do
   user=$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -n 1)
   data="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Tessarin"
   mkdir -p "$host" "$data"
-  cp "$work/Tessarin/vel.exe" "$host/"
-  cp "$work/Tessarin/vel.ini" "$work/Tessarin/PAD" "$work/Tessarin/vel.phr" "$data/"
+  cp "$work/Tessarin-$lang/vel.exe" "$host/"
+  cp "$work/Tessarin-$lang/vel.ini" "$work/Tessarin-$lang/PAD" "$work/Tessarin-$lang/vel.phr" "$data/"
 
   # The installer, as a user runs it: it has found Tessarin's folder.
   wine64 "$setup" </dev/null >/dev/null 2>&1 &
@@ -149,7 +153,7 @@ for lang in en de; do
   case $lang in de) question=Sicherheitsabfrage ;; *) question="Security question" ;; esac
   activate "$question"
   shot security-question
-  keys "$yes_key"
+  keys y j                                   # Yes, in Wine's English or German
   shot page2-file
   click 1202                                 # Hardware
   shot page2-hardware
