@@ -75,26 +75,26 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
             const PassphrasePrompt& prompt = *context->prompt;
             ::SetWindowTextW(dialog, Wide(prompt.caption).c_str());
             MakeControl(dialog, L"STATIC", WithCrLf(Wide(prompt.heading)), SS_LEFT | SS_NOPREFIX,
-                        kHeadingId, {7, 7, 213, 37});
+                        kHeadingId, {7, 7, 253, 37});
             MakeControl(dialog, L"STATIC", Wide(prompt.entryLabel), SS_LEFT | SS_NOPREFIX, 0,
-                        {7, 42, 82, 52});
+                        {7, 42, 105, 52});
             MakeControl(dialog, L"STATIC", Wide(prompt.confirmLabel), SS_LEFT | SS_NOPREFIX, 0,
-                        {7, 60, 82, 70});
+                        {7, 60, 105, 70});
             // The fields take more than the limit: a longer passphrase is
             // refused with the program's message, not cut short unseen.
             const DWORD field = ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP;
             HWND entry =
-                MakeControl(dialog, L"EDIT", L"", field, kPassphraseEntry, {85, 40, 213, 52});
+                MakeControl(dialog, L"EDIT", L"", field, kPassphraseEntry, {108, 40, 253, 52});
             HWND confirm = MakeControl(dialog, L"EDIT", L"", field, kPassphraseConfirmation,
-                                       {85, 58, 213, 70});
+                                       {108, 58, 253, 70});
             for (HWND edit : {entry, confirm}) {
                 ::SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(context->limit) * 4, 0);
             }
-            MakeControl(dialog, L"STATIC", L"", SS_RIGHT, kPassphraseCount, {85, 73, 213, 83});
+            MakeControl(dialog, L"STATIC", L"", SS_RIGHT, kPassphraseCount, {108, 73, 253, 83});
             MakeControl(dialog, L"BUTTON", Wide(context->buttons->ok),
-                        BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, {109, 88, 159, 102});
+                        BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, {149, 88, 199, 102});
             MakeControl(dialog, L"BUTTON", Wide(context->buttons->cancel),
-                        BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, {163, 88, 213, 102});
+                        BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, {203, 88, 253, 102});
             UpdateCount(dialog, *context);
             ::SetFocus(entry);
             ::PostMessageW(dialog, kShownMessage, 0, 0);
@@ -150,7 +150,7 @@ bool RunPassphraseWindow(HWND owner, const PassphrasePrompt& prompt,
     context.shown = &shown;
     context.limit = std::max(1, prompt.maxLength);
     const std::vector<WORD> dialogTemplate =
-        EmptyDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 220,
+        EmptyDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 260,
                             109, SystemDialogFont());
     const INT_PTR result = ::DialogBoxIndirectParamW(
         ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
