@@ -155,30 +155,31 @@ const Win32Dialog::Placed* Win32Dialog::Find(ControlId id) const {
     return it == controls_.end() ? nullptr : &it->second;
 }
 
-RECT Win32Dialog::PixelRect(const ControlSpec& spec) const {
-    int height = spec.height;
-    if (spec.kind == ControlKind::kDropDownList) {
+RECT Win32Dialog::PixelRect(const ControlSpec& placement) const {
+    int height = placement.height;
+    if (placement.kind == ControlKind::kDropDownList) {
         height += kDropDownDu;
     }
-    int right = spec.x + spec.width;
-    if (spec.kind == ControlKind::kLabel || spec.kind == ControlKind::kLabelRight) {
+    int right = placement.x + placement.width;
+    if (placement.kind == ControlKind::kLabel || placement.kind == ControlKind::kLabelRight) {
         // A label never reaches over the frame of the group box it lies in:
         // its background would wipe out the frame there.
         for (const auto& [id, other] : controls_) {
-            const ControlSpec& box = other.spec;
-            if (box.kind == ControlKind::kGroupBox && spec.x >= box.x && spec.y >= box.y &&
-                spec.x < box.x + box.width && spec.y < box.y + box.height) {
+            const ControlSpec& box = other.placement;
+            if (box.kind == ControlKind::kGroupBox && placement.x >= box.x &&
+                placement.y >= box.y && placement.x < box.x + box.width &&
+                placement.y < box.y + box.height) {
                 right = std::min(right, box.x + box.width - kFrameGapDu);
             }
         }
     }
-    RECT rect{spec.x, spec.y, right, spec.y + height};
+    RECT rect{placement.x, placement.y, right, placement.y + height};
     ::MapDialogRect(window_, &rect);
     return rect;
 }
 
 void Win32Dialog::Place(const Placed& placed) const {
-    const RECT r = PixelRect(placed.spec);
+    const RECT r = PixelRect(placed.placement);
     ::SetWindowPos(placed.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -259,8 +260,8 @@ void Win32Dialog::MoveControl(ControlId id, int x, int y) {
     if (it == controls_.end()) {
         return;
     }
-    it->second.spec.x = x;
-    it->second.spec.y = y;
+    it->second.placement.x = x;
+    it->second.placement.y = y;
     Place(it->second);
 }
 
@@ -432,7 +433,7 @@ void Win32Dialog::Command(int id, int code, HWND from) {
     if (!::IsWindowVisible(placed.hwnd) || !::IsWindowEnabled(placed.hwnd)) {
         return;
     }
-    switch (placed.spec.kind) {
+    switch (placed.placement.kind) {
         case ControlKind::kOptionButton:
             if (code == BN_CLICKED) {
                 SetCheck(id, true);
@@ -465,9 +466,9 @@ void Win32Dialog::SetText(ControlId id, std::string_view text) {
     if (it == controls_.end()) {
         return;
     }
-    it->second.spec.text = std::string(text);
-    if (it->second.spec.kind == ControlKind::kDropDownList ||
-        it->second.spec.kind == ControlKind::kProgressBar) {
+    it->second.placement.text = std::string(text);
+    if (it->second.placement.kind == ControlKind::kDropDownList ||
+        it->second.placement.kind == ControlKind::kProgressBar) {
         return;
     }
     ::SetWindowTextW(it->second.hwnd, WithCrLf(Wide(text)).c_str());
@@ -478,14 +479,14 @@ std::string Win32Dialog::GetText(ControlId id) const {
         return Utf8(WindowText(window_));
     }
     const Placed* placed = Find(id);
-    if (placed == nullptr || placed->spec.kind == ControlKind::kProgressBar) {
+    if (placed == nullptr || placed->placement.kind == ControlKind::kProgressBar) {
         return {};
     }
-    if (placed->spec.kind == ControlKind::kDropDownList) {
+    if (placed->placement.kind == ControlKind::kDropDownList) {
         return ListItemText(id, SelectedListItem(id));
     }
     // The text as given, CRs included.
-    return placed->spec.text;
+    return placed->placement.text;
 }
 
 void Win32Dialog::Show(ControlId id, bool visible) {
@@ -528,12 +529,12 @@ bool Win32Dialog::IsEnabled(ControlId id) const {
 
 void Win32Dialog::SetCheck(ControlId id, bool checked) {
     const Placed* placed = Find(id);
-    if (placed == nullptr || placed->spec.kind != ControlKind::kOptionButton) {
+    if (placed == nullptr || placed->placement.kind != ControlKind::kOptionButton) {
         return;
     }
     if (checked) {
         for (const auto& [otherId, other] : controls_) {
-            if (otherId != id && other.spec.kind == ControlKind::kOptionButton &&
+            if (otherId != id && other.placement.kind == ControlKind::kOptionButton &&
                 other.group == placed->group) {
                 ::SendMessageW(other.hwnd, BM_SETCHECK, BST_UNCHECKED, 0);
             }
@@ -544,7 +545,7 @@ void Win32Dialog::SetCheck(ControlId id, bool checked) {
 
 bool Win32Dialog::IsChecked(ControlId id) const {
     const Placed* placed = Find(id);
-    return placed != nullptr && placed->spec.kind == ControlKind::kOptionButton &&
+    return placed != nullptr && placed->placement.kind == ControlKind::kOptionButton &&
            ::SendMessageW(placed->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
@@ -633,7 +634,7 @@ int Win32Dialog::SelectedListItem(ControlId id) const {
 
 void Win32Dialog::SetProgressRange(ControlId id, int low, int high) {
     const Placed* placed = Find(id);
-    if (placed != nullptr && placed->spec.kind == ControlKind::kProgressBar) {
+    if (placed != nullptr && placed->placement.kind == ControlKind::kProgressBar) {
         ::SendMessageW(placed->hwnd, PBM_SETRANGE32, static_cast<WPARAM>(low),
                        static_cast<LPARAM>(std::max(low, high)));
     }
@@ -641,7 +642,7 @@ void Win32Dialog::SetProgressRange(ControlId id, int low, int high) {
 
 void Win32Dialog::SetProgress(ControlId id, int position) {
     const Placed* placed = Find(id);
-    if (placed != nullptr && placed->spec.kind == ControlKind::kProgressBar) {
+    if (placed != nullptr && placed->placement.kind == ControlKind::kProgressBar) {
         ::SendMessageW(placed->hwnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
     }
 }
@@ -822,7 +823,7 @@ void Win32Dialog::SetButtonRoles(ControlId defaultButton, ControlId cancelButton
     defaultButton_ = defaultButton;
     cancelButton_ = cancelButton;
     for (const auto& [id, placed] : controls_) {
-        if (placed.spec.kind == ControlKind::kButton) {
+        if (placed.placement.kind == ControlKind::kButton) {
             ::SendMessageW(placed.hwnd, BM_SETSTYLE,
                            id == defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
         }

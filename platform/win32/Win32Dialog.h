@@ -91,7 +91,7 @@ class Win32Dialog final : public Dialog {
 
   private:
     struct Placed {
-        ControlSpec spec;
+        ControlSpec placement;
         HWND hwnd = nullptr;
         int group = 0;  // option buttons: the group they belong to
     };
@@ -100,7 +100,7 @@ class Win32Dialog final : public Dialog {
     INT_PTR Handle(UINT message, WPARAM w, LPARAM l);
     void Command(int id, int code, HWND from);
     [[nodiscard]] const Placed* Find(ControlId id) const;
-    [[nodiscard]] RECT PixelRect(const ControlSpec& spec) const;
+    [[nodiscard]] RECT PixelRect(const ControlSpec& placement) const;
     void Place(const Placed& placed) const;
     // Runs a modal window of the wizard: the owner is disabled meanwhile and
     // the wait cursor gives way to the arrow.
