@@ -1,45 +1,19 @@
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <new>
-#include <random>
-#include <string>
 #include <utility>
 
 #include "platform/File.h"
 #include "platform/SystemError.h"
+#include "platform/posix/Descriptor.h"
 
 namespace keymill {
 
 namespace {
-// Descriptors are ints; the interfaces keep them in a wider NativeHandle.
-int Fd(NativeHandle handle) {
-    return static_cast<int>(handle);
-}
-}  // namespace
-
-namespace {
 
 Status LastStatus() { return StatusFromSystemError(errno); }
-
-// Makes a rename durable: the folder entry must reach the disk too.
-void SyncFolderOf(const std::filesystem::path& path) {
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        NotifyFileChange("sync", folder);
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 }  // namespace
 
@@ -225,116 +199,6 @@ Status RemoveFile(const std::filesystem::path& path) {
         return LastStatus();
     }
     return err::kOk;
-}
-
-Status RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    NotifyFileChange("rename", to);
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        return LastStatus();
-    }
-    SyncFolderOf(to);
-    return err::kOk;
-}
-
-AtomicFileWriter::~AtomicFileWriter() { Abort(); }
-
-Status AtomicFileWriter::Begin(const std::filesystem::path& target) {
-    Abort();
-    target_ = target;
-    // A hidden name beside the target, so the rename never crosses file systems.
-    std::random_device device;
-    std::mt19937_64 pick(device() ^ static_cast<uint64_t>(
-                                        std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                      static_cast<unsigned long long>(pick()));
-        std::string name = ".";
-        name.append(target.filename().string());
-        name.append(suffix);
-        std::filesystem::path candidate = target.parent_path() / name;
-        Status s = file_.Open(candidate, FileMode::kCreateNew);
-        if (s == err::kOk) {
-            temp_ = candidate;
-            // A replaced file keeps its permissions.
-            struct stat st {};
-            if (::stat(target.c_str(), &st) == 0) {
-                ::chmod(candidate.c_str(), st.st_mode & 07777);
-            }
-            return err::kOk;
-        }
-        if (s != err::kFileExists) {
-            return s;
-        }
-    }
-    return err::kFileExists;
-}
-
-Status AtomicFileWriter::Write(std::span<const uint8_t> data) {
-    if (temp_.empty()) {
-        return err::kBadFileNameOrNumber;
-    }
-    return file_.Write(data);
-}
-
-Status AtomicFileWriter::Commit(bool replace) {
-    if (temp_.empty()) {
-        return err::kBadFileNameOrNumber;
-    }
-    Status s = file_.Sync();
-    if (s == err::kOk) {
-        s = file_.Close();
-    }
-    if (s == err::kOk) {
-        NotifyFileChange("rename", target_);
-        if (replace) {
-            if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-                s = LastStatus();
-            }
-        } else {
-            // Never replaces: an existing target gives EEXIST. File systems without
-            // the flag get link(), which refuses an existing name just the same.
-            if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(),
-                            RENAME_NOREPLACE) != 0) {
-                if (errno != EINVAL && errno != ENOSYS) {
-                    s = LastStatus();
-                } else if (::link(temp_.c_str(), target_.c_str()) != 0) {
-                    s = LastStatus();
-                } else {
-                    NotifyFileChange("remove", temp_);
-                    ::unlink(temp_.c_str());
-                }
-            }
-        }
-    }
-    if (s != err::kOk) {
-        Abort();
-        return s;
-    }
-    temp_.clear();
-    SyncFolderOf(target_);
-    return err::kOk;
-}
-
-void AtomicFileWriter::Abort() noexcept {
-    (void)file_.Close();
-    if (!temp_.empty()) {
-        NotifyFileChange("remove", temp_);
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
-}
-
-Status WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> content,
-                           bool replace) {
-    AtomicFileWriter writer;
-    if (Status s = writer.Begin(target); s != err::kOk) {
-        return s;
-    }
-    if (Status s = writer.Write(content); s != err::kOk) {
-        return s;
-    }
-    return writer.Commit(replace);
 }
 
 }  // namespace keymill

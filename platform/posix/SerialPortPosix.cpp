@@ -27,16 +27,11 @@
 
 #include "platform/SerialPort.h"
 #include "platform/SystemError.h"
+#include "platform/posix/Descriptor.h"
 #include "platform/posix/SerialLineFlags.h"
 
 namespace keymill {
 
-namespace {
-// Descriptors are ints; the interfaces keep them in a wider NativeHandle.
-int Fd(NativeHandle handle) {
-    return static_cast<int>(handle);
-}
-}  // namespace
 namespace {
 
 // UNIX98 pseudo-terminal slaves have majors 136 to 143; they have no modem lines.

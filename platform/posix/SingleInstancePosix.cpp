@@ -10,15 +10,9 @@
 #include <filesystem>
 
 #include "platform/SingleInstance.h"
+#include "platform/posix/Descriptor.h"
 
 namespace keymill {
-
-namespace {
-// Descriptors are ints; the interfaces keep them in a wider NativeHandle.
-int Fd(NativeHandle handle) {
-    return static_cast<int>(handle);
-}
-}  // namespace
 
 namespace {
 

@@ -1,22 +1,15 @@
 #include <windows.h>
 
-#include <chrono>
-#include <cstdio>
-#include <new>
-#include <random>
-#include <string>
+#include <algorithm>
 #include <utility>
 
 #include "platform/File.h"
 #include "platform/SystemError.h"
+#include "platform/win32/Win32Handle.h"
 
 namespace keymill {
 
 namespace {
-
-HANDLE H(NativeHandle handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
 
 Status LastStatus() {
     return StatusFromSystemError(static_cast<int>(::GetLastError()));
@@ -226,107 +219,6 @@ Status RemoveFile(const std::filesystem::path& path) {
         return LastStatus();
     }
     return err::kOk;
-}
-
-Status RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    NotifyFileChange("rename", to);
-    // WRITE_THROUGH returns only once the move, folder entry included, is on disk.
-    if (!::MoveFileExW(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return LastStatus();
-    }
-    return err::kOk;
-}
-
-AtomicFileWriter::~AtomicFileWriter() {
-    Abort();
-}
-
-Status AtomicFileWriter::Begin(const std::filesystem::path& target) {
-    Abort();
-    target_ = target;
-    // A hidden name beside the target, so the move never crosses volumes.
-    std::random_device device;
-    std::mt19937_64 pick(
-        device() ^
-        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        wchar_t suffix[32];
-        std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%016llx.tmp",
-                      static_cast<unsigned long long>(pick()));
-        std::wstring name = L".";
-        name.append(target.filename().native());
-        name.append(suffix);
-        std::filesystem::path candidate = target.parent_path() / name;
-        Status s = file_.Open(candidate, FileMode::kCreateNew);
-        if (s == err::kOk) {
-            temp_ = candidate;
-            (void)::SetFileAttributesW(candidate.c_str(), FILE_ATTRIBUTE_HIDDEN);
-            return err::kOk;
-        }
-        if (s != err::kFileExists) {
-            return s;
-        }
-    }
-    return err::kFileExists;
-}
-
-Status AtomicFileWriter::Write(std::span<const uint8_t> data) {
-    if (temp_.empty()) {
-        return err::kBadFileNameOrNumber;
-    }
-    return file_.Write(data);
-}
-
-Status AtomicFileWriter::Commit(bool replace) {
-    if (temp_.empty()) {
-        return err::kBadFileNameOrNumber;
-    }
-    Status s = file_.Sync();
-    if (s == err::kOk) {
-        s = file_.Close();
-    }
-    if (s == err::kOk) {
-        // The finished file is not hidden; a replaced file's attributes go with it.
-        (void)::SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target
-        // (ERROR_ALREADY_EXISTS, 58). WRITE_THROUGH returns only once the move is on disk.
-        NotifyFileChange("rename", target_);
-        DWORD flags = MOVEFILE_WRITE_THROUGH;
-        if (replace) {
-            flags |= MOVEFILE_REPLACE_EXISTING;
-        }
-        if (!::MoveFileExW(temp_.c_str(), target_.c_str(), flags)) {
-            s = LastStatus();
-        }
-    }
-    if (s != err::kOk) {
-        Abort();
-        return s;
-    }
-    temp_.clear();
-    return err::kOk;
-}
-
-void AtomicFileWriter::Abort() noexcept {
-    (void)file_.Close();
-    if (!temp_.empty()) {
-        NotifyFileChange("remove", temp_);
-        (void)::DeleteFileW(temp_.c_str());
-        temp_.clear();
-    }
-}
-
-Status WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> content,
-                           bool replace) {
-    AtomicFileWriter writer;
-    if (Status s = writer.Begin(target); s != err::kOk) {
-        return s;
-    }
-    if (Status s = writer.Write(content); s != err::kOk) {
-        return s;
-    }
-    return writer.Commit(replace);
 }
 
 }  // namespace keymill

@@ -10,14 +10,11 @@
 #include "platform/SerialPort.h"
 #include "platform/SystemError.h"
 #include "platform/Utf8Path.h"
+#include "platform/win32/Win32Handle.h"
 
 namespace keymill {
 
 namespace {
-
-HANDLE H(NativeHandle handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
 
 // "COM12" needs the device namespace (\\.\COM12) above COM9; it works for all.
 std::wstring DeviceName(const std::string& name) {

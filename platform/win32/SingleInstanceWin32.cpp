@@ -5,15 +5,12 @@
 
 #include "platform/SingleInstance.h"
 #include "platform/Utf8Path.h"
+#include "platform/win32/Win32Handle.h"
 #include "platform/win32/WizardSearch.h"
 
 namespace keymill {
 
 namespace {
-
-HANDLE H(NativeHandle handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
 
 // Named objects live in the session's own namespace, so another user's
 // instance is another instance. Backslashes are not allowed in the name.
