@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/SerialPort.h"
+#include "platform/SerialPortCalls.h"
 #include "platform/SystemError.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/SerialLineFlags.h"
@@ -440,27 +441,8 @@ std::vector<std::string> SerialPortCandidates() {
     return SerialPortCandidatesIn(named != nullptr ? named : "", "/sys/class/tty", "/dev");
 }
 
-std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
-                                                const std::filesystem::path& sysTty,
-                                                const std::filesystem::path& dev) {
-    std::vector<std::string> paths;
-    auto add = [&paths](std::string path) {
-        // The port list is comma-separated; a path is offered once.
-        if (!path.empty() && path.find(',') == std::string::npos &&
-            std::find(paths.begin(), paths.end(), path) == paths.end()) {
-            paths.push_back(std::move(path));
-        }
-    };
-    // Named ports come first, as given: the user asked for them.
-    for (std::size_t start = 0; start <= named.size();) {
-        std::size_t colon = named.find(':', start);
-        if (colon == std::string_view::npos) {
-            colon = named.size();
-        }
-        add(std::string(named.substr(start, colon - start)));
-        start = colon + 1;
-    }
-
+std::vector<std::string> HardwareSerialPorts(const std::filesystem::path& sysTty,
+                                             const std::filesystem::path& dev) {
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(sysTty, ec), end; !ec && it != end; it.increment(ec)) {
@@ -487,10 +469,11 @@ std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
         return CandidateKey(a) < CandidateKey(b);
     });
     const auto byId = ByIdLinks(dev);
+    std::vector<std::string> paths;
     for (const std::string& name : names) {
         auto link = std::find_if(byId.begin(), byId.end(),
                                  [&name](const auto& entry) { return entry.first == name; });
-        add(link != byId.end() ? link->second.string() : (dev / name).string());
+        paths.push_back(link != byId.end() ? link->second.string() : (dev / name).string());
     }
     return paths;
 }

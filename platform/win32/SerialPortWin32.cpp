@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/SerialPort.h"
+#include "platform/SerialPortCalls.h"
 #include "platform/SystemError.h"
 #include "platform/Utf8Path.h"
 #include "platform/win32/Win32Handle.h"
@@ -44,6 +45,27 @@ Status OpenFailure(DWORD code) {
     }
 }
 
+bool ReadCommState(HANDLE h, DCB& dcb) {
+    dcb = DCB{};
+    dcb.DCBlength = sizeof dcb;
+    return ::GetCommState(h, &dcb) != 0;
+}
+
+// Reads the line's settings block, lets `change` edit it and writes it back;
+// 69 when the driver refuses either step.
+template <typename Change>
+Status ChangeCommState(HANDLE h, Change change) {
+    DCB dcb;
+    if (!ReadCommState(h, dcb)) {
+        return err::kCommError;
+    }
+    change(dcb);
+    if (!::SetCommState(h, &dcb)) {
+        return err::kCommError;
+    }
+    return err::kOk;
+}
+
 }  // namespace
 
 SerialPort::~SerialPort() {
@@ -63,24 +85,20 @@ Status SerialPort::Open(const std::string& path) {
     if (h == INVALID_HANDLE_VALUE) {
         return OpenFailure(::GetLastError());
     }
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(h, &dcb)) {
-        ::CloseHandle(h);
-        return err::kCommError;
-    }
     // Raw bytes: binary mode, no XON/XOFF (it would swallow 0x11 and 0x13), no
     // error replacement, nothing stripped; modem lines do not gate reading.
-    dcb.fBinary = TRUE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fErrorChar = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fAbortOnError = FALSE;
-    dcb.fDsrSensitivity = FALSE;
-    if (!::SetCommState(h, &dcb)) {
+    const Status raw = ChangeCommState(h, [](DCB& dcb) {
+        dcb.fBinary = TRUE;
+        dcb.fOutX = FALSE;
+        dcb.fInX = FALSE;
+        dcb.fErrorChar = FALSE;
+        dcb.fNull = FALSE;
+        dcb.fAbortOnError = FALSE;
+        dcb.fDsrSensitivity = FALSE;
+    });
+    if (raw != err::kOk) {
         ::CloseHandle(h);
-        return err::kCommError;
+        return raw;
     }
     // Reads return at once with what has arrived; writes are bounded per call.
     COMMTIMEOUTS timeouts{};
@@ -101,35 +119,27 @@ Status SerialPort::Configure(const SerialLineSettings& s) {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(H(handle_), &dcb)) {
-        return err::kCommError;
-    }
     if (s.dataBits < 4 || s.dataBits > 8) {
         return err::kCommError;
     }
-    dcb.BaudRate = s.baud;
-    dcb.ByteSize = static_cast<BYTE>(s.dataBits);
-    const bool parity = s.parityEnabled && s.parity != SerialParity::kNone;
-    dcb.fParity = parity ? TRUE : FALSE;
-    // NOPARITY 0, ODDPARITY 1, EVENPARITY 2, MARKPARITY 3, SPACEPARITY 4: the same numbers.
-    dcb.Parity = parity ? static_cast<BYTE>(s.parity) : NOPARITY;
-    // ONESTOPBIT 0, ONE5STOPBITS 1, TWOSTOPBITS 2: the same numbers.
-    dcb.StopBits = static_cast<BYTE>(s.stopBits);
-    if (!::SetCommState(H(handle_), &dcb)) {
-        return err::kCommError;
-    }
-    return err::kOk;
+    return ChangeCommState(H(handle_), [&s](DCB& dcb) {
+        dcb.BaudRate = s.baud;
+        dcb.ByteSize = static_cast<BYTE>(s.dataBits);
+        const bool parity = s.parityEnabled && s.parity != SerialParity::kNone;
+        dcb.fParity = parity ? TRUE : FALSE;
+        // NOPARITY 0, ODDPARITY 1, EVENPARITY 2, MARKPARITY 3, SPACEPARITY 4: the same numbers.
+        dcb.Parity = parity ? static_cast<BYTE>(s.parity) : NOPARITY;
+        // ONESTOPBIT 0, ONE5STOPBITS 1, TWOSTOPBITS 2: the same numbers.
+        dcb.StopBits = static_cast<BYTE>(s.stopBits);
+    });
 }
 
 Status SerialPort::CurrentSettings(SerialLineSettings& s) const {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(H(handle_), &dcb)) {
+    DCB dcb;
+    if (!ReadCommState(H(handle_), dcb)) {
         return err::kCommError;
     }
     s.baud = dcb.BaudRate;
@@ -144,21 +154,14 @@ Status SerialPort::ClearHandshake() {
     if (handle_ == kNoNativeHandle) {
         return err::kBadFileNameOrNumber;
     }
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(H(handle_), &dcb)) {
-        return err::kCommError;
-    }
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDtrControl = DTR_CONTROL_DISABLE;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    if (!::SetCommState(H(handle_), &dcb)) {
-        return err::kCommError;
-    }
-    return err::kOk;
+    return ChangeCommState(H(handle_), [](DCB& dcb) {
+        dcb.fOutxCtsFlow = FALSE;
+        dcb.fOutxDsrFlow = FALSE;
+        dcb.fDtrControl = DTR_CONTROL_DISABLE;
+        dcb.fRtsControl = RTS_CONTROL_DISABLE;
+        dcb.fOutX = FALSE;
+        dcb.fInX = FALSE;
+    });
 }
 
 Status SerialPort::BytesWaiting(std::size_t& count) const {
@@ -282,30 +285,12 @@ std::vector<std::string> SerialPortCandidates() {
     return SerialPortCandidatesIn(named, {}, {});
 }
 
-// Windows has no device folders to look through (`sysTty` and `dev` are not
-// used): the ports named in KEYMILL_PORTS (separated by ':', e.g. COM5 for a
-// generator simulator), then the classic names COM1..COM20.
-std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
-                                                const std::filesystem::path&,
-                                                const std::filesystem::path&) {
+// Windows has no device folders to look through: the classic names COM1..COM20.
+std::vector<std::string> HardwareSerialPorts(const std::filesystem::path&,
+                                             const std::filesystem::path&) {
     std::vector<std::string> paths;
-    auto add = [&paths](std::string path) {
-        // The port list is comma-separated; a port is offered once.
-        if (!path.empty() && path.find(',') == std::string::npos &&
-            std::find(paths.begin(), paths.end(), path) == paths.end()) {
-            paths.push_back(std::move(path));
-        }
-    };
-    for (std::size_t start = 0; start <= named.size();) {
-        std::size_t colon = named.find(':', start);
-        if (colon == std::string_view::npos) {
-            colon = named.size();
-        }
-        add(std::string(named.substr(start, colon - start)));
-        start = colon + 1;
-    }
     for (int n = 1; n <= 20; ++n) {
-        add("COM" + std::to_string(n));
+        paths.push_back("COM" + std::to_string(n));
     }
     return paths;
 }
