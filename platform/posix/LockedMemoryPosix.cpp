@@ -2,18 +2,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/LockedMemory.h"
+#include "platform/MemoryPageCalls.h"
 
 namespace keymill {
 
 namespace {
-
-std::atomic<int> g_failLockCountdown{0};
-std::atomic<int> g_failLockError{0};
 
 std::size_t RoundUpToPages(std::size_t size) {
     long page = ::sysconf(_SC_PAGESIZE);
@@ -22,16 +18,6 @@ std::size_t RoundUpToPages(std::size_t size) {
 }
 
 }  // namespace
-
-uint8_t* AllocateBulkMemory(std::size_t size) noexcept {
-    // calloc of a large block comes straight from fresh zero pages.
-    return static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
-}
-
-bool FreeBulkMemory(uint8_t* data, std::size_t /*size*/) noexcept {
-    std::free(data);
-    return true;
-}
 
 int MapPrivatePages(std::size_t size, uint8_t*& out) noexcept {
     out = nullptr;
@@ -51,14 +37,7 @@ int MapPrivatePages(std::size_t size, uint8_t*& out) noexcept {
     return 0;
 }
 
-int LockPages(uint8_t* data, std::size_t size) noexcept {
-    int countdown = g_failLockCountdown.load();
-    if (countdown > 0) {
-        g_failLockCountdown.store(countdown - 1);
-        if (countdown == 1) {
-            return g_failLockError.load();
-        }
-    }
+int PinPages(uint8_t* data, std::size_t size) noexcept {
     // The system call itself: sanitizer runtimes turn the library's mlock into
     // a no-op, and those builds must lock just the same.
     if (::syscall(SYS_mlock, data, size) != 0) {
@@ -79,11 +58,6 @@ int UnmapPages(uint8_t* data, std::size_t size) noexcept {
         return errno;
     }
     return 0;
-}
-
-void FailLockPagesForTesting(int callNumber, int systemError) noexcept {
-    g_failLockError.store(systemError);
-    g_failLockCountdown.store(callNumber > 0 ? callNumber : 0);
 }
 
 }  // namespace keymill

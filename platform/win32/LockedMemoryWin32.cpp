@@ -1,16 +1,11 @@
 #include <windows.h>
 
-#include <atomic>
-#include <cstdlib>
-
 #include "platform/LockedMemory.h"
+#include "platform/MemoryPageCalls.h"
 
 namespace keymill {
 
 namespace {
-
-std::atomic<int> g_failLockCountdown{0};
-std::atomic<int> g_failLockError{0};
 
 std::size_t RoundUpToPages(std::size_t size) {
     SYSTEM_INFO info{};
@@ -35,15 +30,6 @@ bool GrowWorkingSet(std::size_t size) {
 
 }  // namespace
 
-uint8_t* AllocateBulkMemory(std::size_t size) noexcept {
-    return static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
-}
-
-bool FreeBulkMemory(uint8_t* data, std::size_t /*size*/) noexcept {
-    std::free(data);
-    return true;
-}
-
 int MapPrivatePages(std::size_t size, uint8_t*& out) noexcept {
     // Committed pages come zero-filled. Windows writes no memory of a process to
     // a dump unless asked (crash reports are switched off at start-up).
@@ -57,14 +43,7 @@ int MapPrivatePages(std::size_t size, uint8_t*& out) noexcept {
     return 0;
 }
 
-int LockPages(uint8_t* data, std::size_t size) noexcept {
-    int countdown = g_failLockCountdown.load();
-    if (countdown > 0) {
-        g_failLockCountdown.store(countdown - 1);
-        if (countdown == 1) {
-            return g_failLockError.load();
-        }
-    }
+int PinPages(uint8_t* data, std::size_t size) noexcept {
     if (::VirtualLock(data, size)) {
         return 0;
     }
@@ -90,11 +69,6 @@ int UnmapPages(uint8_t* data, std::size_t /*size*/) noexcept {
         return static_cast<int>(::GetLastError());
     }
     return 0;
-}
-
-void FailLockPagesForTesting(int callNumber, int systemError) noexcept {
-    g_failLockError.store(systemError);
-    g_failLockCountdown.store(callNumber > 0 ? callNumber : 0);
 }
 
 }  // namespace keymill
