@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/SystemFolderCalls.h"
 #include "platform/SystemFolders.h"
 
 namespace keymill {
@@ -45,15 +46,6 @@ std::optional<std::string> PasswordEntry(bool wantHome) {
         return std::nullopt;
     }
     return std::string(value);
-}
-
-fs::path RunningProgramFolder() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) {
-        return {};
-    }
-    return WithOneTrailingSeparator(exe.parent_path());
 }
 
 // ---- Language identifiers ------------------------------------------------
@@ -303,16 +295,17 @@ uint16_t LocaleFromFiles(const std::vector<fs::path>& files) {
 
 }  // namespace
 
-fs::path WithOneTrailingSeparator(const fs::path& folder) {
-    std::string text = folder.string();
-    while (!text.empty() && text.back() == '/') {
-        text.pop_back();
+fs::path RunningProgramFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) {
+        return {};
     }
-    if (text.empty()) {
-        // Only the root consisted of separators; an empty answer stays empty.
-        return folder.empty() ? fs::path() : fs::path("/");
-    }
-    return fs::path(text + '/');
+    return WithOneTrailingSeparator(exe.parent_path());
+}
+
+std::vector<fs::path> DefaultSystemLocaleFiles() {
+    return {"/etc/default/locale", "/etc/locale.conf"};
 }
 
 EnvironmentLookup ProcessEnvironment() {
@@ -328,26 +321,6 @@ EnvironmentLookup ProcessEnvironment() {
         }
         return std::nullopt;
     };
-}
-
-SystemFolders::SystemFolders() : SystemFolders(SystemFolderSettings{}) {}
-
-SystemFolders::SystemFolders(SystemFolderSettings settings)
-    : environment_(settings.environment ? std::move(settings.environment)
-                                        : ProcessEnvironment()),
-      programFolder_(settings.programFolder.empty()
-                         ? RunningProgramFolder()
-                         : WithOneTrailingSeparator(settings.programFolder)),
-      systemLocaleFiles_(settings.systemLocaleFiles.empty()
-                             ? std::vector<fs::path>{"/etc/default/locale", "/etc/locale.conf"}
-                             : std::move(settings.systemLocaleFiles)) {}
-
-std::optional<std::string> SystemFolders::Env(const std::string& name) const {
-    std::optional<std::string> value = environment_(name);
-    if (value && value->empty()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 fs::path SystemFolders::ShellFolder(int id) const {

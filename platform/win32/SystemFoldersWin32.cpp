@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/SystemFolderCalls.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8Path.h"
 
@@ -14,9 +15,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
+// A folder from a call that fills a MAX_PATH buffer and returns its length.
+template <typename Call>
+fs::path FolderFrom(Call call) {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT n = call(buffer, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH) {
+        return {};
+    }
+    return WithOneTrailingSeparator(fs::path(std::wstring(buffer, n)));
 }
+
+}  // namespace
 
 fs::path RunningProgramFolder() {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -34,28 +44,9 @@ fs::path RunningProgramFolder() {
     return WithOneTrailingSeparator(fs::path(buffer).parent_path());
 }
 
-// A folder from a call that fills a MAX_PATH buffer and returns its length.
-template <typename Call>
-fs::path FolderFrom(Call call) {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    const UINT n = call(buffer, MAX_PATH + 1);
-    if (n == 0 || n > MAX_PATH) {
-        return {};
-    }
-    return WithOneTrailingSeparator(fs::path(std::wstring(buffer, n)));
-}
-
-}  // namespace
-
-fs::path WithOneTrailingSeparator(const fs::path& folder) {
-    std::wstring text = folder.native();
-    while (!text.empty() && IsSeparator(text.back())) {
-        text.pop_back();
-    }
-    if (text.empty()) {
-        return folder.empty() ? fs::path() : fs::path(L"\\");
-    }
-    return fs::path(text + L'\\');
+std::vector<fs::path> DefaultSystemLocaleFiles() {
+    // The system locale comes from GetSystemDefaultLangID, not from files.
+    return {};
 }
 
 EnvironmentLookup ProcessEnvironment() {
@@ -70,23 +61,6 @@ EnvironmentLookup ProcessEnvironment() {
         value.resize(n < size ? n : 0);
         return Utf8FromPath(fs::path(value));
     };
-}
-
-SystemFolders::SystemFolders() : SystemFolders(SystemFolderSettings{}) {}
-
-SystemFolders::SystemFolders(SystemFolderSettings settings)
-    : environment_(settings.environment ? std::move(settings.environment) : ProcessEnvironment()),
-      programFolder_(settings.programFolder.empty()
-                         ? RunningProgramFolder()
-                         : WithOneTrailingSeparator(settings.programFolder)),
-      systemLocaleFiles_(std::move(settings.systemLocaleFiles)) {}
-
-std::optional<std::string> SystemFolders::Env(const std::string& name) const {
-    std::optional<std::string> value = environment_(name);
-    if (value && value->empty()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 fs::path SystemFolders::ShellFolder(int id) const {
