@@ -1,9 +1,11 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/ProcessLauncher.h"
 #include "platform/Utf8Path.h"
+#include "platform/win32/ProcessLine.h"
 
 namespace keymill {
 
@@ -43,6 +45,10 @@ bool StartDetachedProcess(const CommandLine& command) {
         }
         line += Quoted(PathFromUtf8(arg).native());
     }
+    return StartProcessLine(std::move(line));
+}
+
+bool StartProcessLine(std::wstring line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;

@@ -10,6 +10,7 @@
 #include "platform/Utf8Path.h"
 #include "platform/win32/DialogTemplate.h"
 #include "platform/win32/PassphraseWindow.h"
+#include "platform/win32/ProcessLine.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowMarker.h"
 
@@ -772,18 +773,7 @@ Status Win32Dialog::OpenFolder(const std::filesystem::path& folder) {
     if (seams.startProgram) {
         return seams.startProgram(line) ? err::kOk : err::kPathFileAccess;
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process)) {
-        return err::kPathFileAccess;
-    }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return err::kOk;
+    return StartProcessLine(std::move(line)) ? err::kOk : err::kPathFileAccess;
 }
 
 bool Win32Dialog::AskPassphrase(const PassphrasePrompt& prompt, SecretText& entry,
