@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/File.h"
+#include "platform/FileHandleCalls.h"
 #include "platform/SystemError.h"
 #include "platform/win32/Win32Handle.h"
 
@@ -22,25 +22,8 @@ bool Attributes(const std::filesystem::path& path, WIN32_FILE_ATTRIBUTE_DATA& da
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoNativeHandle)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        (void)Close();
-        handle_ = std::exchange(other.handle_, kNoNativeHandle);
-    }
-    return *this;
-}
-
-File::~File() {
-    (void)Close();
-}
-
-Status File::Open(const std::filesystem::path& path, FileMode mode) {
-    (void)Close();
-    if (mode != FileMode::kRead) {
-        NotifyFileChange("open", path);
-    }
+Status NativeOpen(const std::filesystem::path& path, FileMode mode, NativeHandle& handle,
+                  int& error) {
     DWORD access = GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
     switch (mode) {
@@ -62,13 +45,13 @@ Status File::Open(const std::filesystem::path& path, FileMode mode) {
         ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        lastError_ = static_cast<int>(::GetLastError());
+        error = static_cast<int>(::GetLastError());
         // A folder opened as a file is refused with access denied; say what it is.
         WIN32_FILE_ATTRIBUTE_DATA data{};
         if (Attributes(path, data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             return err::kPathFileAccess;
         }
-        return StatusFromSystemError(lastError_);
+        return StatusFromSystemError(error);
     }
     // Regular files only: a device (COM1, NUL, CON) or a pipe holds nothing a
     // caller expects, and a pipe's reads could wait for ever.
@@ -76,24 +59,20 @@ Status File::Open(const std::filesystem::path& path, FileMode mode) {
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ::CloseHandle(h);
-        lastError_ = ERROR_INVALID_PARAMETER;
+        error = ERROR_INVALID_PARAMETER;
         return err::kPathFileAccess;
     }
-    handle_ = reinterpret_cast<NativeHandle>(h);
+    handle = reinterpret_cast<NativeHandle>(h);
     return err::kOk;
 }
 
-Status File::Read(std::span<uint8_t> buffer, std::size_t& got) {
-    got = 0;
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status NativeRead(NativeHandle handle, std::span<uint8_t> buffer, std::size_t& got, int& error) {
     while (got < buffer.size()) {
         const std::size_t want = std::min<std::size_t>(buffer.size() - got, 1u << 30);
         DWORD n = 0;
-        if (!::ReadFile(H(handle_), buffer.data() + got, static_cast<DWORD>(want), &n, nullptr)) {
-            lastError_ = static_cast<int>(::GetLastError());
-            return StatusFromSystemError(lastError_);
+        if (!::ReadFile(H(handle), buffer.data() + got, static_cast<DWORD>(want), &n, nullptr)) {
+            error = static_cast<int>(::GetLastError());
+            return StatusFromSystemError(error);
         }
         if (n == 0) {
             break;
@@ -103,16 +82,12 @@ Status File::Read(std::span<uint8_t> buffer, std::size_t& got) {
     return err::kOk;
 }
 
-Status File::Write(std::span<const uint8_t> data) {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
-    NotifyFileChange("write");
+Status NativeWrite(NativeHandle handle, std::span<const uint8_t> data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const std::size_t want = std::min<std::size_t>(data.size() - done, 1u << 30);
         DWORD n = 0;
-        if (!::WriteFile(H(handle_), data.data() + done, static_cast<DWORD>(want), &n, nullptr)) {
+        if (!::WriteFile(H(handle), data.data() + done, static_cast<DWORD>(want), &n, nullptr)) {
             return LastStatus();
         }
         done += n;
@@ -120,73 +95,54 @@ Status File::Write(std::span<const uint8_t> data) {
     return err::kOk;
 }
 
-Status File::Seek(int64_t offset) {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status NativeSeek(NativeHandle handle, int64_t offset) {
     LARGE_INTEGER to{};
     to.QuadPart = offset;
-    if (!::SetFilePointerEx(H(handle_), to, nullptr, FILE_BEGIN)) {
+    if (!::SetFilePointerEx(H(handle), to, nullptr, FILE_BEGIN)) {
         return LastStatus();
     }
     return err::kOk;
 }
 
-Status File::Size(int64_t& size) const {
-    size = 0;
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status NativeSize(NativeHandle handle, int64_t& size, int& error) {
     LARGE_INTEGER s{};
-    if (!::GetFileSizeEx(H(handle_), &s)) {
-        lastError_ = static_cast<int>(::GetLastError());
-        return StatusFromSystemError(lastError_);
+    if (!::GetFileSizeEx(H(handle), &s)) {
+        error = static_cast<int>(::GetLastError());
+        return StatusFromSystemError(error);
     }
     size = s.QuadPart;
     return err::kOk;
 }
 
-void File::AdviseSequential() noexcept {
+void NativeAdviseSequential(NativeHandle) noexcept {
     // Windows takes this hint only when the file is opened; reads stay correct without it.
 }
 
-Status File::Truncate(int64_t size) {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
-    NotifyFileChange("truncate");
+Status NativeTruncate(NativeHandle handle, int64_t size) {
     LARGE_INTEGER here{};
     LARGE_INTEGER zero{};
-    if (!::SetFilePointerEx(H(handle_), zero, &here, FILE_CURRENT)) {
+    if (!::SetFilePointerEx(H(handle), zero, &here, FILE_CURRENT)) {
         return LastStatus();
     }
     LARGE_INTEGER to{};
     to.QuadPart = size;
-    if (!::SetFilePointerEx(H(handle_), to, nullptr, FILE_BEGIN) || !::SetEndOfFile(H(handle_))) {
+    if (!::SetFilePointerEx(H(handle), to, nullptr, FILE_BEGIN) || !::SetEndOfFile(H(handle))) {
         return LastStatus();
     }
     // The position stays where it was, as with ftruncate.
-    (void)::SetFilePointerEx(H(handle_), here, nullptr, FILE_BEGIN);
+    (void)::SetFilePointerEx(H(handle), here, nullptr, FILE_BEGIN);
     return err::kOk;
 }
 
-Status File::Sync() {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
-    NotifyFileChange("sync");
-    if (!::FlushFileBuffers(H(handle_))) {
+Status NativeSync(NativeHandle handle) {
+    if (!::FlushFileBuffers(H(handle))) {
         return LastStatus();
     }
     return err::kOk;
 }
 
-Status File::Close() {
-    if (handle_ == kNoNativeHandle) {
-        return err::kOk;
-    }
-    HANDLE h = H(std::exchange(handle_, kNoNativeHandle));
-    if (!::CloseHandle(h)) {
+Status NativeClose(NativeHandle handle) {
+    if (!::CloseHandle(H(handle))) {
         return LastStatus();
     }
     return err::kOk;
