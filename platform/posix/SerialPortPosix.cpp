@@ -149,19 +149,7 @@ SerialLineSettings DecodeLineSettings(const LineFlags& f) {
 
 }  // namespace posix
 
-SerialPort::~SerialPort() {
-    if (handle_ != kNoNativeHandle) {
-        (void)Close();
-    }
-}
-
-Status SerialPort::Open(const std::string& path) {
-    if (handle_ != kNoNativeHandle) {
-        return err::kFileIsOpen;
-    }
-    if (path.empty()) {
-        return err::kFileNotFound;
-    }
+Status OpenSerialLine(const std::string& path, NativeHandle& handle) {
     int fd = OpenDevice(path);
     if (fd < 0) {
         return OpenFailure(errno);
@@ -192,7 +180,7 @@ Status SerialPort::Open(const std::string& path) {
         CloseQuietly(fd);
         return err::kCommError;
     }
-    handle_ = fd;
+    handle = fd;
     return err::kOk;
 }
 

@@ -68,19 +68,7 @@ Status ChangeCommState(HANDLE h, Change change) {
 
 }  // namespace
 
-SerialPort::~SerialPort() {
-    if (handle_ != kNoNativeHandle) {
-        (void)Close();
-    }
-}
-
-Status SerialPort::Open(const std::string& path) {
-    if (handle_ != kNoNativeHandle) {
-        return err::kFileIsOpen;
-    }
-    if (path.empty()) {
-        return err::kFileNotFound;
-    }
+Status OpenSerialLine(const std::string& path, NativeHandle& handle) {
     HANDLE h = OpenDevice(path);
     if (h == INVALID_HANDLE_VALUE) {
         return OpenFailure(::GetLastError());
@@ -111,7 +99,7 @@ Status SerialPort::Open(const std::string& path) {
         ::CloseHandle(h);
         return err::kCommError;
     }
-    handle_ = reinterpret_cast<NativeHandle>(h);
+    handle = reinterpret_cast<NativeHandle>(h);
     return err::kOk;
 }
 
