@@ -184,12 +184,9 @@ Status OpenSerialLine(const std::string& path, NativeHandle& handle) {
     return err::kOk;
 }
 
-Status SerialPort::Configure(const SerialLineSettings& s) {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineConfigure(NativeHandle handle, const SerialLineSettings& s) {
     struct termios2 t {};
-    if (ioctl(Fd(handle_), TCGETS2, &t) != 0) {
+    if (ioctl(Fd(handle), TCGETS2, &t) != 0) {
         return err::kCommError;
     }
     posix::LineFlags flags{t.c_cflag, t.c_iflag, t.c_ispeed, t.c_ospeed};
@@ -200,64 +197,50 @@ Status SerialPort::Configure(const SerialLineSettings& s) {
     t.c_iflag = flags.iflag;
     t.c_ispeed = flags.ispeed;
     t.c_ospeed = flags.ospeed;
-    if (ioctl(Fd(handle_), TCSETS2, &t) != 0) {
+    if (ioctl(Fd(handle), TCSETS2, &t) != 0) {
         return err::kCommError;
     }
     return err::kOk;
 }
 
-Status SerialPort::CurrentSettings(SerialLineSettings& s) const {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineSettings(NativeHandle handle, SerialLineSettings& s) {
     struct termios2 t {};
-    if (ioctl(Fd(handle_), TCGETS2, &t) != 0) {
+    if (ioctl(Fd(handle), TCGETS2, &t) != 0) {
         return err::kCommError;
     }
     s = posix::DecodeLineSettings({t.c_cflag, t.c_iflag, t.c_ispeed, t.c_ospeed});
     return err::kOk;
 }
 
-Status SerialPort::ClearHandshake() {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineClearHandshake(NativeHandle handle) {
     struct termios2 t {};
-    if (ioctl(Fd(handle_), TCGETS2, &t) != 0) {
+    if (ioctl(Fd(handle), TCGETS2, &t) != 0) {
         return err::kCommError;
     }
     t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    if (ioctl(Fd(handle_), TCSETS2, &t) != 0) {
+    if (ioctl(Fd(handle), TCSETS2, &t) != 0) {
         return err::kCommError;
     }
     int lines = TIOCM_DTR | TIOCM_RTS;
-    if (ioctl(Fd(handle_), TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+    if (ioctl(Fd(handle), TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
         return err::kCommError;
     }
     return err::kOk;
 }
 
-Status SerialPort::BytesWaiting(std::size_t& count) const {
-    count = 0;
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineBytesWaiting(NativeHandle handle, std::size_t& count) {
     int n = 0;
-    if (ioctl(Fd(handle_), FIONREAD, &n) != 0) {
+    if (ioctl(Fd(handle), FIONREAD, &n) != 0) {
         return StatusFromSystemError(errno);
     }
     count = n > 0 ? static_cast<std::size_t>(n) : 0;
     return err::kOk;
 }
 
-Status SerialPort::Read(std::span<uint8_t> buffer, std::size_t& got) {
-    got = 0;
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineRead(NativeHandle handle, std::span<uint8_t> buffer, std::size_t& got) {
     while (got < buffer.size()) {
-        ssize_t r = ::read(Fd(handle_), buffer.data() + got, buffer.size() - got);
+        ssize_t r = ::read(Fd(handle), buffer.data() + got, buffer.size() - got);
         if (r > 0) {
             got += static_cast<std::size_t>(r);
             continue;
@@ -272,12 +255,9 @@ Status SerialPort::Read(std::span<uint8_t> buffer, std::size_t& got) {
     return err::kOk;
 }
 
-bool SerialPort::WaitForInput(std::chrono::milliseconds limit) const {
-    if (handle_ == kNoNativeHandle) {
-        return false;
-    }
+bool LineWaitForInput(NativeHandle handle, std::chrono::milliseconds limit) {
     struct pollfd p {};
-    p.fd = Fd(handle_);
+    p.fd = Fd(handle);
     p.events = POLLIN;
     int timeout = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 1 << 30));
     int r = ::poll(&p, 1, timeout);
@@ -293,15 +273,11 @@ bool SerialPort::WaitForInput(std::chrono::milliseconds limit) const {
     return false;
 }
 
-Status SerialPort::Write(std::span<const uint8_t> data, std::size_t& written,
-                         std::chrono::milliseconds limit) {
-    written = 0;
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineWrite(NativeHandle handle, std::span<const uint8_t> data, std::size_t& written,
+                 std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (written < data.size()) {
-        ssize_t r = ::write(Fd(handle_), data.data() + written, data.size() - written);
+        ssize_t r = ::write(Fd(handle), data.data() + written, data.size() - written);
         if (r > 0) {
             written += static_cast<std::size_t>(r);
             continue;
@@ -318,19 +294,15 @@ Status SerialPort::Write(std::span<const uint8_t> data, std::size_t& written,
             return err::kDeviceTimeout;
         }
         struct pollfd p {};
-        p.fd = Fd(handle_);
+        p.fd = Fd(handle);
         p.events = POLLOUT;
         (void)::poll(&p, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 100)));
     }
     return err::kOk;
 }
 
-Status SerialPort::Close() {
-    if (handle_ == kNoNativeHandle) {
-        return err::kOk;
-    }
-    int fd = Fd(handle_);
-    handle_ = kNoNativeHandle;
+Status LineClose(NativeHandle handle) {
+    int fd = Fd(handle);
     // Exclusive mode belongs to the device, not to our descriptor: left set, it
     // would keep everyone else out while any other descriptor stays open.
     (void)ioctl(fd, TIOCNXCL);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <thread>
-#include <utility>
 
 #include "platform/SerialPort.h"
 #include "platform/SerialPortCalls.h"
@@ -103,14 +102,11 @@ Status OpenSerialLine(const std::string& path, NativeHandle& handle) {
     return err::kOk;
 }
 
-Status SerialPort::Configure(const SerialLineSettings& s) {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineConfigure(NativeHandle handle, const SerialLineSettings& s) {
     if (s.dataBits < 4 || s.dataBits > 8) {
         return err::kCommError;
     }
-    return ChangeCommState(H(handle_), [&s](DCB& dcb) {
+    return ChangeCommState(H(handle), [&s](DCB& dcb) {
         dcb.BaudRate = s.baud;
         dcb.ByteSize = static_cast<BYTE>(s.dataBits);
         const bool parity = s.parityEnabled && s.parity != SerialParity::kNone;
@@ -122,12 +118,9 @@ Status SerialPort::Configure(const SerialLineSettings& s) {
     });
 }
 
-Status SerialPort::CurrentSettings(SerialLineSettings& s) const {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineSettings(NativeHandle handle, SerialLineSettings& s) {
     DCB dcb;
-    if (!ReadCommState(H(handle_), dcb)) {
+    if (!ReadCommState(H(handle), dcb)) {
         return err::kCommError;
     }
     s.baud = dcb.BaudRate;
@@ -138,11 +131,8 @@ Status SerialPort::CurrentSettings(SerialLineSettings& s) const {
     return err::kOk;
 }
 
-Status SerialPort::ClearHandshake() {
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
-    return ChangeCommState(H(handle_), [](DCB& dcb) {
+Status LineClearHandshake(NativeHandle handle) {
+    return ChangeCommState(H(handle), [](DCB& dcb) {
         dcb.fOutxCtsFlow = FALSE;
         dcb.fOutxDsrFlow = FALSE;
         dcb.fDtrControl = DTR_CONTROL_DISABLE;
@@ -152,29 +142,21 @@ Status SerialPort::ClearHandshake() {
     });
 }
 
-Status SerialPort::BytesWaiting(std::size_t& count) const {
-    count = 0;
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineBytesWaiting(NativeHandle handle, std::size_t& count) {
     DWORD errors = 0;
     COMSTAT status{};
-    if (!::ClearCommError(H(handle_), &errors, &status)) {
+    if (!::ClearCommError(H(handle), &errors, &status)) {
         return StatusFromLastSystemError();
     }
     count = status.cbInQue;
     return err::kOk;
 }
 
-Status SerialPort::Read(std::span<uint8_t> buffer, std::size_t& got) {
-    got = 0;
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineRead(NativeHandle handle, std::span<uint8_t> buffer, std::size_t& got) {
     while (got < buffer.size()) {
         DWORD n = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, 1u << 20));
-        if (!::ReadFile(H(handle_), buffer.data() + got, want, &n, nullptr)) {
+        if (!::ReadFile(H(handle), buffer.data() + got, want, &n, nullptr)) {
             return StatusFromLastSystemError();
         }
         if (n == 0) {
@@ -185,16 +167,13 @@ Status SerialPort::Read(std::span<uint8_t> buffer, std::size_t& got) {
     return err::kOk;
 }
 
-bool SerialPort::WaitForInput(std::chrono::milliseconds limit) const {
-    if (handle_ == kNoNativeHandle) {
-        return false;
-    }
+bool LineWaitForInput(NativeHandle handle, std::chrono::milliseconds limit) {
     // Polled rather than waited for with WaitCommEvent: the handle is not
     // overlapped, and a blocking wait could not be given a limit.
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         std::size_t waiting = 0;
-        if (BytesWaiting(waiting) != err::kOk) {
+        if (LineBytesWaiting(handle, waiting) != err::kOk) {
             std::this_thread::sleep_until(deadline);
             return false;
         }
@@ -208,24 +187,20 @@ bool SerialPort::WaitForInput(std::chrono::milliseconds limit) const {
     }
 }
 
-Status SerialPort::Write(std::span<const uint8_t> data, std::size_t& written,
-                         std::chrono::milliseconds limit) {
-    written = 0;
-    if (handle_ == kNoNativeHandle) {
-        return err::kBadFileNameOrNumber;
-    }
+Status LineWrite(NativeHandle handle, std::span<const uint8_t> data, std::size_t& written,
+                 std::chrono::milliseconds limit) {
     COMMTIMEOUTS timeouts{};
-    if (::GetCommTimeouts(H(handle_), &timeouts)) {
+    if (::GetCommTimeouts(H(handle), &timeouts)) {
         timeouts.WriteTotalTimeoutMultiplier = 0;
         timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(
             std::clamp<std::chrono::milliseconds::rep>(limit.count(), 1, 1 << 30));
-        (void)::SetCommTimeouts(H(handle_), &timeouts);
+        (void)::SetCommTimeouts(H(handle), &timeouts);
     }
     while (written < data.size()) {
         DWORD n = 0;
         const DWORD want =
             static_cast<DWORD>(std::min<std::size_t>(data.size() - written, 1u << 20));
-        if (!::WriteFile(H(handle_), data.data() + written, want, &n, nullptr)) {
+        if (!::WriteFile(H(handle), data.data() + written, want, &n, nullptr)) {
             return StatusFromLastSystemError();
         }
         if (n == 0) {
@@ -236,12 +211,8 @@ Status SerialPort::Write(std::span<const uint8_t> data, std::size_t& written,
     return err::kOk;
 }
 
-Status SerialPort::Close() {
-    if (handle_ == kNoNativeHandle) {
-        return err::kOk;
-    }
-    HANDLE h = H(std::exchange(handle_, kNoNativeHandle));
-    if (!::CloseHandle(h)) {
+Status LineClose(NativeHandle handle) {
+    if (!::CloseHandle(H(handle))) {
         return StatusFromLastSystemError();
     }
     return err::kOk;
