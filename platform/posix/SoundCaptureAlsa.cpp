@@ -9,10 +9,10 @@
 #include <cstdarg>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "platform/SoundCapture.h"
 #include "platform/SystemError.h"
+#include "platform/WaveBufferQueue.h"
 
 namespace keymill {
 
@@ -59,10 +59,9 @@ private:
     // Ends recording after a device failure; the queued buffers come back with what they hold.
     Status Fail(Status status);
     void GiveBackAll();
-    void Complete();
 
     snd_pcm_t* pcm_ = nullptr;
-    std::vector<WaveHeader*> queue_;
+    WaveBufferQueue queue_;
     snd_pcm_uframes_t period_ = 1024;
     uint32_t frameBytes_ = 2;
     bool running_ = false;
@@ -77,10 +76,8 @@ Status AlsaSoundCapture::Open(const WaveFormat& format) {
         format.sampleRate == 0) {
         return err::kBadFileMode;
     }
-    try {
-        queue_.reserve(8);
-    } catch (const std::bad_alloc&) {
-        return err::kOutOfMemory;
+    if (Status s = queue_.Reserve(8); s != err::kOk) {
+        return s;
     }
     InstallSilentErrorHandler();
     failure_ = err::kOk;
@@ -126,10 +123,10 @@ Status AlsaSoundCapture::PrepareHeader(WaveHeader& header) {
     if (pcm_ == nullptr) {
         return err::kBadFileNameOrNumber;
     }
-    if (header.data == nullptr || header.bufferLength < frameBytes_) {
+    if (!WaveBufferQueue::CanPrepare(header, frameBytes_)) {
         return err::kIllegalCall;
     }
-    header.flags = (header.flags | kWaveHeaderPrepared) & ~kWaveHeaderDone;
+    WaveBufferQueue::MarkPrepared(header);
     return err::kOk;
 }
 
@@ -137,10 +134,10 @@ Status AlsaSoundCapture::UnprepareHeader(WaveHeader& header) {
     if (pcm_ == nullptr) {
         return err::kBadFileNameOrNumber;
     }
-    if ((header.flags & kWaveHeaderInQueue) != 0) {
+    if (WaveBufferQueue::IsQueued(header)) {
         return err::kIllegalCall;
     }
-    header.flags &= ~kWaveHeaderPrepared;
+    WaveBufferQueue::MarkUnprepared(header);
     return err::kOk;
 }
 
@@ -151,16 +148,13 @@ Status AlsaSoundCapture::AddBuffer(WaveHeader& header) {
     if (failure_ != err::kOk) {
         return failure_;
     }
-    if ((header.flags & kWaveHeaderPrepared) == 0 || (header.flags & kWaveHeaderInQueue) != 0) {
+    if (!WaveBufferQueue::CanQueue(header)) {
         return err::kIllegalCall;
     }
-    try {
-        queue_.push_back(&header);
-    } catch (const std::bad_alloc&) {
-        return err::kOutOfMemory;
+    if (Status s = queue_.MakeRoom(); s != err::kOk) {
+        return s;
     }
-    header.bytesRecorded = 0;
-    header.flags = (header.flags | kWaveHeaderInQueue) & ~kWaveHeaderDone;
+    queue_.Push(header);
     return err::kOk;
 }
 
@@ -183,15 +177,9 @@ Status AlsaSoundCapture::Start() {
     return err::kOk;
 }
 
-void AlsaSoundCapture::Complete() {
-    WaveHeader* header = queue_.front();
-    queue_.erase(queue_.begin());
-    header->flags = (header->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
-}
-
 void AlsaSoundCapture::GiveBackAll() {
-    while (!queue_.empty()) {
-        Complete();
+    while (!queue_.Empty()) {
+        queue_.CompleteFront();
     }
 }
 
@@ -209,11 +197,11 @@ Status AlsaSoundCapture::Update() {
     if (pcm_ == nullptr || !running_) {
         return err::kOk;
     }
-    while (!queue_.empty()) {
-        WaveHeader& header = *queue_.front();
+    while (!queue_.Empty()) {
+        WaveHeader& header = queue_.Front();
         snd_pcm_uframes_t room = (header.bufferLength - header.bytesRecorded) / frameBytes_;
         if (room == 0) {
-            Complete();
+            queue_.CompleteFront();
             return err::kOk;
         }
         // One period at a time: plugins that stage data per period hand over
@@ -243,7 +231,7 @@ Status AlsaSoundCapture::Update() {
         }
         header.bytesRecorded += static_cast<uint32_t>(got) * frameBytes_;
         if (header.bufferLength - header.bytesRecorded < frameBytes_) {
-            Complete();
+            queue_.CompleteFront();
             return err::kOk;
         }
     }

@@ -8,9 +8,9 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "platform/SoundCapture.h"
+#include "platform/WaveBufferQueue.h"
 
 namespace keymill {
 
@@ -57,7 +57,7 @@ class WinMMSoundCapture final : public SoundCapture {
     uint32_t frameBytes_ = 2;
     // The device's header for each prepared buffer of the caller.
     std::map<WaveHeader*, std::unique_ptr<WAVEHDR>> native_;
-    std::vector<WaveHeader*> queue_;
+    WaveBufferQueue queue_;
 };
 
 Status WinMMSoundCapture::Open(const WaveFormat& format) {
@@ -88,10 +88,7 @@ Status WinMMSoundCapture::PrepareHeader(WaveHeader& header) {
     if (device_ == nullptr) {
         return err::kBadFileNameOrNumber;
     }
-    if (header.data == nullptr || header.bufferLength < frameBytes_) {
-        return err::kIllegalCall;
-    }
-    if ((header.flags & kWaveHeaderInQueue) != 0) {
+    if (!WaveBufferQueue::CanPrepare(header, frameBytes_) || WaveBufferQueue::IsQueued(header)) {
         return err::kIllegalCall;
     }
     std::unique_ptr<WAVEHDR> wave(new (std::nothrow) WAVEHDR{});
@@ -113,7 +110,7 @@ Status WinMMSoundCapture::PrepareHeader(WaveHeader& header) {
     } catch (const std::bad_alloc&) {
         return err::kOutOfMemory;
     }
-    header.flags = (header.flags | kWaveHeaderPrepared) & ~kWaveHeaderDone;
+    WaveBufferQueue::MarkPrepared(header);
     return err::kOk;
 }
 
@@ -121,7 +118,7 @@ Status WinMMSoundCapture::UnprepareHeader(WaveHeader& header) {
     if (device_ == nullptr) {
         return err::kBadFileNameOrNumber;
     }
-    if ((header.flags & kWaveHeaderInQueue) != 0) {
+    if (WaveBufferQueue::IsQueued(header)) {
         return err::kIllegalCall;
     }
     if (auto it = native_.find(&header); it != native_.end()) {
@@ -131,7 +128,7 @@ Status WinMMSoundCapture::UnprepareHeader(WaveHeader& header) {
         }
         native_.erase(it);
     }
-    header.flags &= ~kWaveHeaderPrepared;
+    WaveBufferQueue::MarkUnprepared(header);
     return err::kOk;
 }
 
@@ -140,14 +137,11 @@ Status WinMMSoundCapture::AddBuffer(WaveHeader& header) {
         return err::kBadFileNameOrNumber;
     }
     auto it = native_.find(&header);
-    if ((header.flags & kWaveHeaderPrepared) == 0 || (header.flags & kWaveHeaderInQueue) != 0 ||
-        it == native_.end()) {
+    if (!WaveBufferQueue::CanQueue(header) || it == native_.end()) {
         return err::kIllegalCall;
     }
-    try {
-        queue_.reserve(queue_.size() + 1);
-    } catch (const std::bad_alloc&) {
-        return err::kOutOfMemory;
+    if (Status s = queue_.MakeRoom(); s != err::kOk) {
+        return s;
     }
     it->second->dwBytesRecorded = 0;
     it->second->dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
@@ -155,9 +149,7 @@ Status WinMMSoundCapture::AddBuffer(WaveHeader& header) {
     if (rc != MMSYSERR_NOERROR) {
         return StatusFromWinMM(rc);
     }
-    queue_.push_back(&header);
-    header.bytesRecorded = 0;
-    header.flags = (header.flags | kWaveHeaderInQueue) & ~kWaveHeaderDone;
+    queue_.Push(header);
     return err::kOk;
 }
 
@@ -169,26 +161,24 @@ Status WinMMSoundCapture::Start() {
 }
 
 void WinMMSoundCapture::Complete() {
-    WaveHeader* header = queue_.front();
-    queue_.erase(queue_.begin());
-    if (auto it = native_.find(header); it != native_.end()) {
-        header->bytesRecorded = it->second->dwBytesRecorded;
+    WaveHeader& header = queue_.CompleteFront();
+    if (auto it = native_.find(&header); it != native_.end()) {
+        header.bytesRecorded = it->second->dwBytesRecorded;
     }
-    header->flags = (header->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
 }
 
 void WinMMSoundCapture::GiveBackAll() {
-    while (!queue_.empty()) {
+    while (!queue_.Empty()) {
         Complete();
     }
 }
 
 Status WinMMSoundCapture::Update() {
-    if (device_ == nullptr || queue_.empty()) {
+    if (device_ == nullptr || queue_.Empty()) {
         return err::kOk;
     }
     // The device fills its buffers in queue order; one finished buffer per call.
-    auto it = native_.find(queue_.front());
+    auto it = native_.find(&queue_.Front());
     if (it != native_.end() && (it->second->dwFlags & WHDR_DONE) != 0) {
         Complete();
     }
@@ -213,7 +203,7 @@ Status WinMMSoundCapture::Close() {
     GiveBackAll();
     for (auto& [header, wave] : native_) {
         (void)::waveInUnprepareHeader(device_, wave.get(), sizeof(WAVEHDR));
-        header->flags &= ~kWaveHeaderPrepared;
+        WaveBufferQueue::MarkUnprepared(*header);
     }
     native_.clear();
     MMRESULT rc = ::waveInClose(device_);
