@@ -9,11 +9,7 @@
 #   bash tools/windows-installer.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 set -euo pipefail
 
-win_build=$(cd "$1" && pwd)
-linux_build=$(cd "$2" && pwd)
-: "${WINEPREFIX:?prepare a Wine prefix first}"
-wine=(wine64)
-command -v wine64 >/dev/null || wine=(/usr/lib/wine/wine64)
+source "$(dirname "${BASH_SOURCE[0]}")/windows-script-start.sh"
 setup="$win_build/keymill-setup.exe"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 version=$(sed -n 's/^project(Keymill VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
