@@ -71,6 +71,14 @@ TEST(Win32File, AbortedWriterLeavesNothing) {
         ASSERT_EQ(writer.Begin(dir / "vel.phr"), err::kOk);
         ASSERT_EQ(writer.Write(Bytes("secret")), err::kOk);
         EXPECT_TRUE(FileExists(writer.TemporaryPath()));
+        // Hidden beside the target, named as on Linux: ".vel.phr." 16 hex digits ".tmp".
+        EXPECT_EQ(writer.TemporaryPath().parent_path(), dir.path());
+        const std::string name = Utf8FromPath(writer.TemporaryPath().filename());
+        ASSERT_EQ(name.size(), std::string_view(".vel.phr.").size() + 16 + 4) << name;
+        EXPECT_EQ(name.rfind(".vel.phr.", 0), 0u) << name;
+        EXPECT_EQ(name.substr(9, 16).find_first_not_of("0123456789abcdef"), std::string::npos);
+        EXPECT_EQ(name.substr(25), ".tmp");
+        EXPECT_NE(::GetFileAttributesW(writer.TemporaryPath().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     }
     EXPECT_TRUE(test::ListNames(dir.path()).empty());
 }
