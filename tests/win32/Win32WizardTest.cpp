@@ -561,6 +561,79 @@ class SlowCapture : public SoundCapture {
     uint32_t seed_ = 99;
 };
 
+// On a screen of another density the layout, kept in dialog units, is mapped
+// anew and the font made for it; the system says so with WM_DPICHANGED, sent
+// here as it sends it. Back on the first screen, everything is as before.
+TEST_F(Win32WizardTest, AnotherScreenDensityScalesTheWholeLayout) {
+    Wizard(program(), *dialog_).Build();
+    HDC screen = ::GetDC(nullptr);
+    const int base = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    const std::vector<ControlId> ids = {kHeader,   kVariant1, kVariant2,    kLocationField,
+                                        kPortList, kNext,     kBack,        kCancel,
+                                        kProgress, kBrowse,   kFinalMessage};
+    auto rectOf = [&](HWND window) {
+        RECT r{};
+        ::GetWindowRect(window, &r);
+        ::MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    auto fontHeight = [](HWND window) {
+        LOGFONTW font{};
+        ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)),
+                     sizeof font, &font);
+        return font.lfHeight;
+    };
+    auto client = [&] {
+        RECT r{};
+        ::GetClientRect(Window(), &r);
+        return r;
+    };
+    std::vector<RECT> before;
+    for (ControlId id : ids) {
+        before.push_back(rectOf(W(id)));
+    }
+    const RECT clientBefore = client();
+    const LONG fontBefore = fontHeight(W(kNext));
+    ASSERT_NE(fontBefore, 0);
+
+    auto aboutSame = [](LONG got, LONG want) { return got >= want - 1 && got <= want + 1; };
+    RECT suggested{40, 30, 1200, 900};
+    ::SendMessageW(Window(), WM_DPICHANGED, MAKEWPARAM(2 * base, 2 * base),
+                   reinterpret_cast<LPARAM>(&suggested));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const RECT now = rectOf(W(ids[i]));
+        // A closed drop-down list is as high as its font makes the field.
+        const bool heightFollowsTheFont = ids[i] == kPortList;
+        EXPECT_TRUE(aboutSame(now.left, 2 * before[i].left) &&
+                    aboutSame(now.top, 2 * before[i].top) &&
+                    aboutSame(now.right, 2 * before[i].right) &&
+                    (heightFollowsTheFont || aboutSame(now.bottom, 2 * before[i].bottom)))
+            << "control " << ids[i];
+    }
+    // The frame is sized for the new density's caption and borders; the
+    // client area holds the whole scaled layout.
+    EXPECT_TRUE(aboutSame(client().right, 2 * clientBefore.right));
+    EXPECT_GE(client().bottom, 2 * clientBefore.bottom - 1);
+    EXPECT_TRUE(aboutSame(fontHeight(W(kNext)), 2 * fontBefore));
+    EXPECT_EQ(fontHeight(W(kHeader)), fontHeight(W(kNext)));
+    RECT window{};
+    ::GetWindowRect(Window(), &window);
+    EXPECT_EQ(window.left, suggested.left);
+    EXPECT_EQ(window.top, suggested.top);
+
+    suggested = RECT{10, 20, 600, 500};
+    ::SendMessageW(Window(), WM_DPICHANGED, MAKEWPARAM(base, base),
+                   reinterpret_cast<LPARAM>(&suggested));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const RECT now = rectOf(W(ids[i]));
+        EXPECT_TRUE(::EqualRect(&now, &before[i])) << "control " << ids[i];
+    }
+    const RECT clientAfter = client();
+    EXPECT_TRUE(::EqualRect(&clientAfter, &clientBefore));
+    EXPECT_EQ(fontHeight(W(kNext)), fontBefore);
+}
+
 // What the thread timer below does on every tick.
 std::function<void()>* onTick = nullptr;
 
