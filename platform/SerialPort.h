@@ -82,7 +82,8 @@ private:
 enum class PortPresence : int32_t { kAbsent = 0, kPresent = 1, kInUse = 2 };
 
 // Opens `path` briefly, asks for the modem status and closes it again. A
-// pseudo-terminal, which has no modem lines, counts as present.
+// pseudo-terminal, which has no modem lines, counts as present; on Windows,
+// where such a line fails the status query, only when KEYMILL_PORTS names it.
 [[nodiscard]] PortPresence ProbeSerialPort(const std::string& path);
 
 // Device paths that may be serial ports on this machine, in a stable order:

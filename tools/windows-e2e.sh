@@ -87,6 +87,23 @@ if [ -x "$sim" ]; then
   rm -f "$WINEPREFIX/dosdevices/com5"
   serial_bytes "$work/serial-linux.bin" ""
   serial_bytes "$work/serial-windows.bin" "$WINEPREFIX/dosdevices/com5"
+  # The same generator through the wizard's window: the port list offers COM5
+  # (named in KEYMILL_PORTS, as a pseudo-terminal answers no modem status), and
+  # a whole generation runs from it.
+  wizard_tests="$win_build/tests/test_win32_wizard.exe"
+  if [ -f "$wizard_tests" ]; then
+    coproc SIM { exec "$sim" --baud 0 --link "$WINEPREFIX/dosdevices/com5" 2>/dev/null; }
+    read -r device <&"${SIM[0]}"
+    if KEYMILL_PORTS=COM5 KEYMILL_TEST_GENERATOR_PORT=COM5 "${wine[@]}" "$wizard_tests" \
+         --gtest_filter='*GeneratorOnAComPort' >"$work/wizard-com5.log" 2>&1 &&
+       grep -q '^\[       OK \]' "$work/wizard-com5.log"; then
+      echo "a generation from the generator on COM5 through the wizard's window"
+    else
+      echo "FAILED: the wizard's generation from COM5"; cat "$work/wizard-com5.log"; failed=1
+    fi
+    kill "$SIM_PID" 2>/dev/null || true
+    wait "$SIM_PID" 2>/dev/null || true
+  fi
   rm -f "$WINEPREFIX/dosdevices/com5"
   if [ -s "$work/serial-linux.bin" ] && cmp -s "$work/serial-linux.bin" "$work/serial-windows.bin"; then
     echo "same 65536 bytes from the generator on COM5 as on the Linux pseudo-terminal"

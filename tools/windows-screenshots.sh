@@ -3,7 +3,8 @@
 # it: under wine64 on a virtual 1280x900 X display with openbox, a sandbox
 # Tessarin in C:\Program Files (x86)\Tessarin, Keymill installed by its setup
 # program (clicked through), then one whole generation (Variant 2 from a
-# random-number file) clicked through keymill.exe, in English and German.
+# random-number file) clicked through keymill.exe, then a Variant 1 from the
+# generator simulator on COM5, in English and German.
 # Every page (page 2 once per source), the security question, the file-mode
 # menu, the file-open dialog, the passphrase dialog, the quality report and
 # the installer's pages are saved as whole-screen pictures. Along the way it
@@ -12,7 +13,7 @@
 #   bash tools/windows-screenshots.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR [OUT_DIR]
 # Needs: build-windows with keymill.exe, keymill-setup.exe and
 # keymill-wizard-click.exe, the Linux
-# build's keymill-sandbox; Xvfb, openbox, xdotool, ImageMagick (import).
+# build's keymill-sandbox and keymill-generator-sim; Xvfb, openbox, xdotool, ImageMagick (import).
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
@@ -179,8 +180,7 @@ for lang in ${KEYMILL_SCREENSHOT_LANGUAGES:-en de}; do
   xdotool type --delay 30 "correct horse battery"
   keys Return
   settle=4 shot page5-finished
-  click 1323                                 # the quality report
-  wait_count 2
+  click 1323                                 # the quality report (its own title)
   shot quality-report
   activate Keymill
   keys Return
@@ -190,5 +190,35 @@ for lang in ${KEYMILL_SCREENSHOT_LANGUAGES:-en de}; do
   cmp -s "$work/random.bin" "$data/PAD" && echo "the PAD is the random-number file" ||
     echo "the PAD is NOT the random-number file"
   kill "$keymill" 2>/dev/null || true
+
+  # A second generation (Variant 1) from the generator simulator on a
+  # pseudo-terminal that Wine offers as COM5; KEYMILL_PORTS names it, as a
+  # pseudo-terminal answers no modem status.
+  before=$(sha256sum <"$data/PAD")
+  rm -f "$WINEPREFIX/dosdevices/com5"
+  coproc SIM { exec "$linux_build/tools/keymill-generator-sim" --baud 2000000 \
+                 --link "$WINEPREFIX/dosdevices/com5" 2>/dev/null; }
+  read -r _ <&"${SIM[0]}"
+  KEYMILL_PORTS=COM5 wine64 'C:\Program Files (x86)\Tessarin\keymill.exe' </dev/null >/dev/null 2>&1 &
+  keymill=$!
+  activate Keymill
+  click 1303                                 # Variant 1, Next
+  activate "$question"
+  keys y j
+  click 1202 1207=COM5                       # Hardware, the port COM5
+  shot page2-generator-com5
+  click 1303                                 # Next: the handshake
+  shot page3-summary-generator
+  click 1303                                 # Next: the transfer
+  settle=2 shot page4-transfer-generator
+  settle=10 shot page5-finished-generator
+  click 1303                                 # OK
+  wait_gone "$keymill" && echo "keymill.exe ended after the generation from COM5" ||
+    echo "keymill.exe still runs after the generation from COM5"
+  [ "$(sha256sum <"$data/PAD")" != "$before" ] && echo "the PAD was renewed from COM5" ||
+    echo "the PAD was NOT renewed from COM5"
+  kill "$keymill" "$SIM_PID" 2>/dev/null || true
+  wait "$SIM_PID" 2>/dev/null || true
+  rm -f "$WINEPREFIX/dosdevices/com5"
 done
 echo "pictures in $out"

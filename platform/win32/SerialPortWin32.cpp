@@ -218,6 +218,34 @@ Status LineClose(NativeHandle handle) {
     return err::kOk;
 }
 
+namespace {
+
+std::string NamedPorts() {
+    wchar_t value[1024];
+    const DWORD length = ::GetEnvironmentVariableW(L"KEYMILL_PORTS", value, 1024);
+    if (length == 0 || length >= 1024) {
+        return {};
+    }
+    return Utf8FromPath(std::filesystem::path(std::wstring(value, length)));
+}
+
+bool NamedByUser(const std::string& path) {
+    const std::string named = NamedPorts();
+    for (std::size_t start = 0; start <= named.size();) {
+        std::size_t colon = named.find(':', start);
+        if (colon == std::string::npos) {
+            colon = named.size();
+        }
+        if (named.compare(start, colon - start, path) == 0) {
+            return true;
+        }
+        start = colon + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 PortPresence ProbeSerialPort(const std::string& path) {
     if (path.empty()) {
         return PortPresence::kAbsent;
@@ -231,17 +259,17 @@ PortPresence ProbeSerialPort(const std::string& path) {
     const bool answered = ::GetCommModemStatus(h, &modem) != 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::CloseHandle(h);
-    return answered ? PortPresence::kPresent : PortPresence::kAbsent;
+    if (answered) {
+        return PortPresence::kPresent;
+    }
+    // A line without modem lines (a generator simulator's pseudo-terminal that
+    // Wine maps to a COM name, a bare virtual port) cannot answer the status
+    // query; when the user named it in KEYMILL_PORTS, opening it is proof enough.
+    return NamedByUser(path) ? PortPresence::kPresent : PortPresence::kAbsent;
 }
 
 std::vector<std::string> SerialPortCandidates() {
-    std::string named;
-    wchar_t value[1024];
-    const DWORD length = ::GetEnvironmentVariableW(L"KEYMILL_PORTS", value, 1024);
-    if (length > 0 && length < 1024) {
-        named = Utf8FromPath(std::filesystem::path(std::wstring(value, length)));
-    }
-    return SerialPortCandidatesIn(named, {}, {});
+    return SerialPortCandidatesIn(NamedPorts(), {}, {});
 }
 
 // Windows has no device folders to look through: the classic names COM1..COM20.

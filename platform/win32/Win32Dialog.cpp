@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/Utf8Path.h"
+#include "platform/win32/DialogDpi.h"
 #include "platform/win32/DialogTemplate.h"
 #include "platform/win32/PassphraseWindow.h"
 #include "platform/win32/ProcessLine.h"
@@ -126,6 +127,15 @@ Win32Dialog::Win32Dialog() {
     // The marker a second start looks for (with the name in control 1000).
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, kWizardMarker);
     font_ = reinterpret_cast<HFONT>(::SendMessageW(window_, WM_GETFONT, 0, 0));
+    dialogFont_ = font_;
+    fontDpi_ = dpi_ = DpiOfWindow(window_);
+    // The dialog font's units, kept: the layout is mapped with them at any
+    // density, whatever the dialog manager would make of a change.
+    RECT units{0, 0, 4, 8};
+    ::MapDialogRect(window_, &units);
+    unitX_ = std::max(static_cast<int>(units.right), 1);
+    unitY_ = std::max(static_cast<int>(units.bottom), 1);
+    TakeOverDpiChanges(window_);
     ::SetWindowTextW(window_, L"Keymill");
     HINSTANCE self = ::GetModuleHandleW(nullptr);
     auto icon = [self](int size) {
@@ -143,6 +153,9 @@ Win32Dialog::Win32Dialog() {
 Win32Dialog::~Win32Dialog() {
     if (window_ != nullptr) {
         ::DestroyWindow(window_);
+    }
+    if (madeFont_ != nullptr) {
+        ::DeleteObject(madeFont_);
     }
 }
 
@@ -174,9 +187,46 @@ RECT Win32Dialog::PixelRect(const ControlSpec& placement) const {
             }
         }
     }
-    RECT rect{placement.x, placement.y, right, placement.y + height};
-    ::MapDialogRect(window_, &rect);
-    return rect;
+    return Pixels(RECT{placement.x, placement.y, right, placement.y + height});
+}
+
+RECT Win32Dialog::Pixels(RECT dialogUnits) const {
+    auto x = [this](LONG v) { return static_cast<LONG>(::MulDiv(static_cast<int>(v), unitX_, 4)); };
+    auto y = [this](LONG v) { return static_cast<LONG>(::MulDiv(static_cast<int>(v), unitY_, 8)); };
+    const RECT atFontDpi{x(dialogUnits.left), y(dialogUnits.top), x(dialogUnits.right),
+                         y(dialogUnits.bottom)};
+    return ScaledRect(atFontDpi, fontDpi_, dpi_);
+}
+
+void Win32Dialog::ChangeDpi(UINT dpi, const RECT& suggested) {
+    if (dpi == 0) {
+        return;
+    }
+    HFONT made = nullptr;
+    if (dpi != fontDpi_) {
+        made = FontForDpi(dialogFont_, fontDpi_, dpi);
+        if (made == nullptr) {
+            return;  // the old size throughout rather than a mixed layout
+        }
+    }
+    dpi_ = dpi;
+    font_ = made != nullptr ? made : dialogFont_;
+    for (const auto& [id, placed] : controls_) {
+        ::SendMessageW(placed.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        Place(placed);
+    }
+    // No control uses the font made for the density before any more.
+    if (madeFont_ != nullptr) {
+        ::DeleteObject(madeFont_);
+    }
+    madeFont_ = made;
+    const RECT frame = FrameAround(Pixels(RECT{0, 0, widthDu_, heightDu_}),
+                                   static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)),
+                                   static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE)),
+                                   dpi_);
+    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, frame.right - frame.left,
+                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Win32Dialog::Place(const Placed& placed) const {
@@ -190,11 +240,10 @@ void Win32Dialog::Place(const Placed& placed) const {
 void Win32Dialog::SetSize(int width, int height) {
     widthDu_ = width;
     heightDu_ = height;
-    RECT client{0, 0, width, height};
-    ::MapDialogRect(window_, &client);
-    RECT frame = client;
-    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                         static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    const RECT frame = FrameAround(Pixels(RECT{0, 0, width, height}),
+                                   static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)),
+                                   static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE)),
+                                   dpi_);
     // Centred in the work area of the screen it will appear on.
     RECT work{};
     MONITORINFO monitor{};
@@ -403,6 +452,10 @@ INT_PTR Win32Dialog::Handle(UINT message, WPARAM w, LPARAM l) {
             }
             return TRUE;
         case kWakeMessage:
+            return TRUE;
+        case WM_DPICHANGED:
+            ChangeDpi(HIWORD(w), *reinterpret_cast<const RECT*>(l));
+            ::SetWindowLongPtrW(window_, DWLP_MSGRESULT, 0);
             return TRUE;
         default:
             return FALSE;

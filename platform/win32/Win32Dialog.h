@@ -101,6 +101,11 @@ class Win32Dialog final : public Dialog {
     void Command(int id, int code, HWND from);
     [[nodiscard]] const Placed* Find(ControlId id) const;
     [[nodiscard]] RECT PixelRect(const ControlSpec& placement) const;
+    // Dialog units to pixels at the window's present density.
+    [[nodiscard]] RECT Pixels(RECT dialogUnits) const;
+    // The window is now on a screen of `dpi` (WM_DPICHANGED): a font for it,
+    // every control placed again, the window sized to fit at `suggested`.
+    void ChangeDpi(UINT dpi, const RECT& suggested);
     void Place(const Placed& placed) const;
     // Runs a modal window of the wizard: the owner is disabled meanwhile and
     // the wait cursor gives way to the arrow.
@@ -109,7 +114,13 @@ class Win32Dialog final : public Dialog {
     void NotifyChildShown(HWND child);
 
     HWND window_ = nullptr;
-    HFONT font_ = nullptr;  // the dialog's font, owned by the dialog
+    HFONT font_ = nullptr;        // the font the controls use now
+    HFONT dialogFont_ = nullptr;  // the dialog's own font, owned by the dialog
+    HFONT madeFont_ = nullptr;    // made for another density than the dialog font's; owned here
+    UINT fontDpi_ = 96;           // the density the dialog font was made for
+    UINT dpi_ = 96;               // the density the window is shown at
+    int unitX_ = 6;               // the dialog font's units at fontDpi_: pixels in 4 horizontal
+    int unitY_ = 13;              // and in 8 vertical dialog units
     std::map<ControlId, Placed> controls_;
     int groups_ = 0;
     DialogEvents* events_ = nullptr;

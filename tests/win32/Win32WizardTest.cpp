@@ -327,6 +327,74 @@ TEST_F(Win32WizardTest, WholeGenerationFromARandomNumberFile) {
     EXPECT_TRUE(ReadBytes(ArchiveCopy(oldPad_)) == oldPad_);
 }
 
+// A whole generation from the hardware generator through the window. It needs
+// a generator on a COM port that KEYMILL_PORTS names: tools/windows-e2e.sh
+// starts the generator simulator on a pseudo-terminal that Wine offers as COM5
+// and runs this test with KEYMILL_TEST_GENERATOR_PORT=COM5.
+TEST_F(Win32WizardTest, WholeGenerationFromTheGeneratorOnAComPort) {
+    wchar_t value[64];
+    const DWORD length = ::GetEnvironmentVariableW(L"KEYMILL_TEST_GENERATOR_PORT", value, 64);
+    if (length == 0 || length >= 64) {
+        GTEST_SKIP() << "no generator on a COM port (tools/windows-e2e.sh provides one)";
+    }
+    const std::string port = win32::Utf8(std::wstring(value, length));
+    cCOMrecording& generator = *program().generator;
+    generator.SetPortCandidates({});  // what the machine offers, KEYMILL_PORTS first
+    generator.SetPort("");
+    generator.SetTiming(GeneratorTiming{});  // the device's own limits
+    answers_.typed = {};
+    const int32_t result = Run([&] {
+        Click(kNext);  // variant 1; the security question is answered Yes
+        EXPECT_EQ(Title(), "Method");
+        Click(kSourceHardware);
+        const LRESULT ports = ::SendMessageW(W(kPortList), CB_GETCOUNT, 0, 0);
+        int index = -1;
+        for (int i = 0; i < ports; ++i) {
+            wchar_t item[64] = {};
+            if (::SendMessageW(W(kPortList), CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) < 64) {
+                ::SendMessageW(W(kPortList), CB_GETLBTEXT, static_cast<WPARAM>(i),
+                               reinterpret_cast<LPARAM>(item));
+            }
+            if (win32::Utf8(item) == port) {
+                index = i;
+            }
+        }
+        ASSERT_GE(index, 0) << port << " is not in the port list";
+        Choose(kPortList, index);
+        EXPECT_EQ(generator.Port(), port);
+
+        Click(kNext);  // the handshake
+        ASSERT_EQ(TextOf(kSourceValue), port + ", 256000,8,N,1");
+        Click(kNext);  // page 4: the transfer
+        EXPECT_TRUE(Shown(kProgress));
+        ASSERT_TRUE(WaitUntil([&] { return Shown(kFinalMessage); }));
+        // The device introduced itself during the handshake.
+        EXPECT_EQ(TextOf(kSourceLine),
+                  "Hardware connected to serial interface (Keymill generator simulator, 1.0)");
+        EXPECT_EQ(TextOf(kInfo2), "1,097,728 Bytes");
+        EXPECT_EQ(TextOf(kFinalMessage).rfind(program().Text(31), 0), 0u);
+        Click(kNext);
+    });
+    EXPECT_EQ(result, wizard::kFinished);
+    ASSERT_FALSE(answers_.boxes.empty());
+    EXPECT_EQ(answers_.boxes[0].caption, "Security question");
+    EXPECT_EQ(answers_.boxes.size(), 1u) << answers_.boxes.back().text;
+    EXPECT_FALSE(generator.IsOpen());
+
+    // Variant 1 renews the PAD's tail: the head is kept, the tail is new and
+    // archived, and the passphrases stay as they were.
+    const std::vector<uint8_t> pad = CurrentPad();
+    ASSERT_EQ(pad.size(), oldPad_.size());
+    const std::size_t head = pad.size() - static_cast<std::size_t>(kVariant1Size);
+    EXPECT_TRUE(std::equal(pad.begin(), pad.begin() + static_cast<std::ptrdiff_t>(head),
+                           oldPad_.begin()));
+    EXPECT_FALSE(std::equal(pad.begin() + static_cast<std::ptrdiff_t>(head), pad.end(),
+                            oldPad_.begin() + static_cast<std::ptrdiff_t>(head)));
+    EXPECT_TRUE(ReadBytes(ArchiveCopy(pad)) == pad);
+    EXPECT_TRUE(ReadBytes(ArchiveCopy(oldPad_)) == oldPad_);
+    EXPECT_EQ(CurrentPhr().padId, PadIdOf(hostFolder_ / "PAD"));
+}
+
 TEST_F(Win32WizardTest, PagesShowTheirControlsAndBackCancelAndCloseWork) {
     const std::vector<ControlId> watched = {
         kVariant1,       kVariant2,     kLocationCaption, kLocationField, kSourceFile,
@@ -492,6 +560,79 @@ class SlowCapture : public SoundCapture {
     std::chrono::steady_clock::time_point last_;
     uint32_t seed_ = 99;
 };
+
+// On a screen of another density the layout, kept in dialog units, is mapped
+// anew and the font made for it; the system says so with WM_DPICHANGED, sent
+// here as it sends it. Back on the first screen, everything is as before.
+TEST_F(Win32WizardTest, AnotherScreenDensityScalesTheWholeLayout) {
+    Wizard(program(), *dialog_).Build();
+    HDC screen = ::GetDC(nullptr);
+    const int base = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    const std::vector<ControlId> ids = {kHeader,   kVariant1, kVariant2,    kLocationField,
+                                        kPortList, kNext,     kBack,        kCancel,
+                                        kProgress, kBrowse,   kFinalMessage};
+    auto rectOf = [&](HWND window) {
+        RECT r{};
+        ::GetWindowRect(window, &r);
+        ::MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    auto fontHeight = [](HWND window) {
+        LOGFONTW font{};
+        ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)),
+                     sizeof font, &font);
+        return font.lfHeight;
+    };
+    auto client = [&] {
+        RECT r{};
+        ::GetClientRect(Window(), &r);
+        return r;
+    };
+    std::vector<RECT> before;
+    for (ControlId id : ids) {
+        before.push_back(rectOf(W(id)));
+    }
+    const RECT clientBefore = client();
+    const LONG fontBefore = fontHeight(W(kNext));
+    ASSERT_NE(fontBefore, 0);
+
+    auto aboutSame = [](LONG got, LONG want) { return got >= want - 1 && got <= want + 1; };
+    RECT suggested{40, 30, 1200, 900};
+    ::SendMessageW(Window(), WM_DPICHANGED, MAKEWPARAM(2 * base, 2 * base),
+                   reinterpret_cast<LPARAM>(&suggested));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const RECT now = rectOf(W(ids[i]));
+        // A closed drop-down list is as high as its font makes the field.
+        const bool heightFollowsTheFont = ids[i] == kPortList;
+        EXPECT_TRUE(aboutSame(now.left, 2 * before[i].left) &&
+                    aboutSame(now.top, 2 * before[i].top) &&
+                    aboutSame(now.right, 2 * before[i].right) &&
+                    (heightFollowsTheFont || aboutSame(now.bottom, 2 * before[i].bottom)))
+            << "control " << ids[i];
+    }
+    // The frame is sized for the new density's caption and borders; the
+    // client area holds the whole scaled layout.
+    EXPECT_TRUE(aboutSame(client().right, 2 * clientBefore.right));
+    EXPECT_GE(client().bottom, 2 * clientBefore.bottom - 1);
+    EXPECT_TRUE(aboutSame(fontHeight(W(kNext)), 2 * fontBefore));
+    EXPECT_EQ(fontHeight(W(kHeader)), fontHeight(W(kNext)));
+    RECT window{};
+    ::GetWindowRect(Window(), &window);
+    EXPECT_EQ(window.left, suggested.left);
+    EXPECT_EQ(window.top, suggested.top);
+
+    suggested = RECT{10, 20, 600, 500};
+    ::SendMessageW(Window(), WM_DPICHANGED, MAKEWPARAM(base, base),
+                   reinterpret_cast<LPARAM>(&suggested));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const RECT now = rectOf(W(ids[i]));
+        EXPECT_TRUE(::EqualRect(&now, &before[i])) << "control " << ids[i];
+    }
+    const RECT clientAfter = client();
+    EXPECT_TRUE(::EqualRect(&clientAfter, &clientBefore));
+    EXPECT_EQ(fontHeight(W(kNext)), fontBefore);
+}
 
 // What the thread timer below does on every tick.
 std::function<void()>* onTick = nullptr;

@@ -282,5 +282,19 @@ TEST(Win32SerialPort, TwentyClassicNames) {
     EXPECT_EQ(ProbeSerialPort(""), PortPresence::kAbsent);
 }
 
+// A line that opens but cannot answer the modem-status query (NUL stands in
+// for a simulator's pseudo-terminal that Wine maps to COM5) is offered only
+// when the user named it.
+TEST(Win32SerialPort, ANamedLineWithoutModemStatusIsPresent) {
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"KEYMILL_PORTS", nullptr));
+    EXPECT_EQ(ProbeSerialPort("NUL"), PortPresence::kAbsent);
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"KEYMILL_PORTS", L"COM7:NUL"));
+    EXPECT_EQ(ProbeSerialPort("NUL"), PortPresence::kPresent);
+    EXPECT_EQ(ProbeSerialPort("COM7"), PortPresence::kAbsent);  // named, but not there
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"KEYMILL_PORTS", L"NULL"));
+    EXPECT_EQ(ProbeSerialPort("NUL"), PortPresence::kAbsent);  // a name is matched whole
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"KEYMILL_PORTS", nullptr));
+}
+
 }  // namespace
 }  // namespace keymill
