@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/NativeHandle.h"
@@ -33,6 +34,10 @@ namespace keymill {
 [[nodiscard]] Status LineWrite(NativeHandle handle, std::span<const uint8_t> data,
                                std::size_t& written, std::chrono::milliseconds limit);
 [[nodiscard]] Status LineClose(NativeHandle handle);
+
+// The ports a KEYMILL_PORTS value names (separated by ':'), in its order;
+// empty names are left out.
+[[nodiscard]] std::vector<std::string> NamedSerialPorts(std::string_view named);
 
 // Serial hardware this machine has, in the order the list offers it. POSIX
 // looks through the tty class folder `sysTty` and the device folder `dev`;

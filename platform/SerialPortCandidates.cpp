@@ -10,6 +10,21 @@
 
 namespace keymill {
 
+std::vector<std::string> NamedSerialPorts(std::string_view named) {
+    std::vector<std::string> ports;
+    for (std::size_t start = 0; start <= named.size();) {
+        std::size_t colon = named.find(':', start);
+        if (colon == std::string_view::npos) {
+            colon = named.size();
+        }
+        if (colon > start) {
+            ports.emplace_back(named.substr(start, colon - start));
+        }
+        start = colon + 1;
+    }
+    return ports;
+}
+
 std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
                                                 const std::filesystem::path& sysTty,
                                                 const std::filesystem::path& dev) {
@@ -22,13 +37,8 @@ std::vector<std::string> SerialPortCandidatesIn(std::string_view named,
         }
     };
     // Named ports come first, as given: the user asked for them.
-    for (std::size_t start = 0; start <= named.size();) {
-        std::size_t colon = named.find(':', start);
-        if (colon == std::string_view::npos) {
-            colon = named.size();
-        }
-        add(std::string(named.substr(start, colon - start)));
-        start = colon + 1;
+    for (std::string& port : NamedSerialPorts(named)) {
+        add(std::move(port));
     }
     for (std::string& port : HardwareSerialPorts(sysTty, dev)) {
         add(std::move(port));

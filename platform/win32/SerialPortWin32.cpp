@@ -230,18 +230,8 @@ std::string NamedPorts() {
 }
 
 bool NamedByUser(const std::string& path) {
-    const std::string named = NamedPorts();
-    for (std::size_t start = 0; start <= named.size();) {
-        std::size_t colon = named.find(':', start);
-        if (colon == std::string::npos) {
-            colon = named.size();
-        }
-        if (named.compare(start, colon - start, path) == 0) {
-            return true;
-        }
-        start = colon + 1;
-    }
-    return false;
+    const std::vector<std::string> named = NamedSerialPorts(NamedPorts());
+    return std::find(named.begin(), named.end(), path) != named.end();
 }
 
 }  // namespace
