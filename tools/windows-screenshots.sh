@@ -205,6 +205,7 @@ for lang in ${KEYMILL_SCREENSHOT_LANGUAGES:-en de}; do
   click 1303                                 # Variant 1, Next
   activate "$question"
   keys y j
+  sleep 2                                    # the archive is checked and backed up
   click 1202 1207=COM5                       # Hardware, the port COM5
   shot page2-generator-com5
   click 1303                                 # Next: the handshake

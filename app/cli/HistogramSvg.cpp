@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/HistogramScale.h"
+
 namespace keymill::cli {
 
 namespace {
@@ -108,15 +110,7 @@ std::string Grouped(int64_t value) {
 std::string HistogramSvg(std::string_view fileName, int64_t length,
                          const std::array<int64_t, 256>& counts,
                          std::span<const HistogramGuide> guides) {
-    // The scale holds every bar and the guides near the bars; a guide far above
-    // them (4E) would flatten the picture and is only named.
-    double top = static_cast<double>(*std::max_element(counts.begin(), counts.end()));
-    for (const HistogramGuide& g : guides) {
-        if (g.expected || g.count <= 2.0 * top) {
-            top = std::max(top, g.count);
-        }
-    }
-    top = top <= 0.0 ? 1.0 : top * 1.08;
+    const double top = HistogramScaleTop(counts, guides);
     const auto y = [top](double count) { return kBottom - count / top * kPlotHeight; };
     const int legendLines = static_cast<int>(guides.size()) + 1;
     const int height = kBottom + 60 + 22 * legendLines;

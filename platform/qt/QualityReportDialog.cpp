@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/HistogramScale.h"
 #include "platform/qt/QtText.h"
 
 namespace keymill::qt {
@@ -31,13 +32,7 @@ HistogramWidget::HistogramWidget(const std::array<int64_t, 256>& counts,
                                  std::vector<HistogramGuide> guides, QWidget* parent)
     : QWidget(parent), counts_(counts), guides_(std::move(guides)) {
     setObjectName(QStringLiteral("quality_histogram"));
-    double top = static_cast<double>(*std::max_element(counts_.begin(), counts_.end()));
-    for (const HistogramGuide& g : guides_) {
-        if (g.expected || g.count <= 2.0 * top) {
-            top = std::max(top, g.count);
-        }
-    }
-    top_ = top <= 0.0 ? 1.0 : top * 1.08;
+    top_ = HistogramScaleTop(counts_, guides_);
     setMinimumSize(560, 260);
 }
 

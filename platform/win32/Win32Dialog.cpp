@@ -11,6 +11,7 @@
 #include "platform/win32/DialogDpi.h"
 #include "platform/win32/DialogTemplate.h"
 #include "platform/win32/PassphraseWindow.h"
+#include "platform/win32/QualityReportWindow.h"
 #include "platform/win32/ProcessLine.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowMarker.h"
@@ -114,7 +115,7 @@ UINT ClampedMs(std::chrono::milliseconds delay) {
 Win32Dialog::Win32Dialog() {
     INITCOMMONCONTROLSEX classes{};
     classes.dwSize = sizeof classes;
-    classes.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+    classes.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES;
     (void)::InitCommonControlsEx(&classes);
     const std::vector<WORD> dialogTemplate =
         EmptyDialogTemplate(kWindowStyle, WS_EX_CONTROLPARENT, 379, 247, SystemDialogFont());
@@ -854,12 +855,12 @@ void Win32Dialog::BringToFront() {
 }
 
 void Win32Dialog::ShowQualityReport(const QualityReportView& report) {
-    std::string text = report.heading + "\r\r";
-    for (const QualityReportView::Row& row : report.rows) {
-        text += row.figure + ": " + row.value + "   (" + report.randomColumn + ": " + row.random +
-                ")\r";
-    }
-    (void)ShowMessage(text, report.caption, MB_OK | MB_ICONINFORMATION);
+    HWND owner = running_ ? window_ : nullptr;
+    const std::function<void(HWND)> shown = [this](HWND child) { NotifyChildShown(child); };
+    Modal([&] {
+        RunQualityReportWindow(owner, report, shown);
+        return true;
+    });
 }
 
 void Win32Dialog::SetButtonRoles(ControlId defaultButton, ControlId cancelButton) {

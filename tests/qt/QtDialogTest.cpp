@@ -25,6 +25,7 @@
 #include "platform/qt/QualityReportDialog.h"
 #include "tests/qt/ModalScript.h"
 #include "tests/qt/QtPrinters.h"
+#include "tests/support/SampleQualityReport.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill::test {
@@ -775,18 +776,7 @@ TEST(QtDialogTest, PassphrasePromptIsMaskedAndLimited) {
 
 TEST(QtDialogTest, QualityReportShowsTheRowsAndTheHistogram) {
     QtDialog dialog;
-    QualityReportView report;
-    report.caption = "Quality report of the new PAD file";
-    report.heading = "The new PAD file holds 2,560 bytes.";
-    report.figureColumn = "Figure";
-    report.valueColumn = "This PAD file";
-    report.randomColumn = "Truly random sequence";
-    report.rows = {{"Arithmetic mean of the bytes", "127.5000", "close to 127.5"},
-                   {"Serial correlation", "undefined (all bytes equal)", "close to 0"}};
-    report.counts.fill(10);
-    report.counts[7] = 30;
-    report.guides = {{10.0, "expected count (E): 10.0", true}, {40.0, "4E: 40.0", false}};
-    report.closeText = "Close";
+    const QualityReportView report = SampleQualityReport();
     bool shown = false;
     dialog.seams.runChild = [&](QDialog& d) {
         shown = true;

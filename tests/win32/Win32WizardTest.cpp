@@ -27,9 +27,11 @@
 #include "platform/SoundCapture.h"
 #include "platform/Utf8Path.h"
 #include "platform/win32/PassphraseWindow.h"
+#include "platform/win32/QualityReportWindow.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Dialog.h"
 #include "tests/app/WizardFixture.h"
+#include "tests/support/SampleQualityReport.h"
 
 namespace keymill::test {
 namespace {
@@ -632,6 +634,86 @@ TEST_F(Win32WizardTest, AnotherScreenDensityScalesTheWholeLayout) {
     const RECT clientAfter = client();
     EXPECT_TRUE(::EqualRect(&clientAfter, &clientBefore));
     EXPECT_EQ(fontHeight(W(kNext)), fontBefore);
+}
+
+// The quality report as its own dialog: the figures in a table of three
+// columns and the histogram drawn with its bars and guide lines.
+TEST_F(Win32WizardTest, QualityReportShowsTheTableAndTheHistogram) {
+    const QualityReportView report = SampleQualityReport();
+    bool shown = false;
+    dialog_->seams.childShown = [&](HWND child) {
+        shown = true;
+        EXPECT_EQ(Utf8Of(child), report.caption);
+        EXPECT_EQ(Utf8Of(::GetDlgItem(child, win32::kReportHeading)), report.heading);
+        EXPECT_EQ(Utf8Of(::GetDlgItem(child, win32::kReportHistogramCaption)),
+                  report.histogramCaption);
+        HWND table = ::GetDlgItem(child, win32::kReportTable);
+        ASSERT_EQ(::SendMessageW(table, LVM_GETITEMCOUNT, 0, 0), 2);
+        auto cell = [table](int row, int column) {
+            wchar_t text[128] = {};
+            LVITEMW item{};
+            item.iSubItem = column;
+            item.pszText = text;
+            item.cchTextMax = 128;
+            ::SendMessageW(table, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                           reinterpret_cast<LPARAM>(&item));
+            return win32::Utf8(text);
+        };
+        EXPECT_EQ(cell(0, 0), "Arithmetic mean of the bytes");
+        EXPECT_EQ(cell(1, 1), "undefined (all bytes equal)");
+        EXPECT_EQ(cell(1, 2), "close to 0");
+        wchar_t heading[64] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = heading;
+        column.cchTextMax = 64;
+        ::SendMessageW(table, LVM_GETCOLUMNW, 2, reinterpret_cast<LPARAM>(&column));
+        EXPECT_EQ(win32::Utf8(heading), "Truly random sequence");
+
+        // The histogram drawn into a picture of its size: bars in their
+        // colour, the expected count's solid line across the plot.
+        HWND histogram = ::GetDlgItem(child, win32::kReportHistogram);
+        RECT area{};
+        ::GetClientRect(histogram, &area);
+        ASSERT_GT(area.right, 300);
+        ASSERT_GT(area.bottom, 150);
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP picture = ::CreateCompatibleBitmap(screen, area.right, area.bottom);
+        ::ReleaseDC(nullptr, screen);
+        HGDIOBJ old = ::SelectObject(dc, picture);
+        DRAWITEMSTRUCT draw{};
+        draw.CtlType = ODT_STATIC;
+        draw.CtlID = win32::kReportHistogram;
+        draw.itemAction = ODA_DRAWENTIRE;
+        draw.hwndItem = histogram;
+        draw.hDC = dc;
+        draw.rcItem = area;
+        ::SendMessageW(child, WM_DRAWITEM, win32::kReportHistogram, reinterpret_cast<LPARAM>(&draw));
+        int bars = 0;
+        int guide = 0;
+        int white = 0;
+        for (int y = 0; y < area.bottom; ++y) {
+            for (int x = 0; x < area.right; ++x) {
+                const COLORREF pixel = ::GetPixel(dc, x, y);
+                bars += pixel == RGB(0x4a, 0x78, 0xb5) ? 1 : 0;
+                guide += pixel == RGB(0xd6, 0x27, 0x28) ? 1 : 0;
+                white += pixel == RGB(0xff, 0xff, 0xff) ? 1 : 0;
+            }
+        }
+        ::SelectObject(dc, old);
+        ::DeleteObject(picture);
+        ::DeleteDC(dc);
+        EXPECT_GT(bars, 256 * 10);
+        EXPECT_GT(guide, area.right / 2);
+        EXPECT_GT(white, area.right * area.bottom / 3);
+
+        HWND close = ::GetDlgItem(child, IDOK);
+        EXPECT_EQ(Utf8Of(close), "Close");
+        ::SendMessageW(close, BM_CLICK, 0, 0);
+    };
+    dialog_->ShowQualityReport(report);
+    EXPECT_TRUE(shown);
 }
 
 // What the thread timer below does on every tick.
