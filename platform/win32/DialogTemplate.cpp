@@ -27,6 +27,17 @@ DialogFont SystemDialogFont() {
     return font;
 }
 
+HWND MakeDialogControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style,
+                       int id, RECT du, DWORD exStyle) {
+    ::MapDialogRect(dialog, &du);
+    HWND control = ::CreateWindowExW(exStyle, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style,
+                                     du.left, du.top, du.right - du.left, du.bottom - du.top,
+                                     dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                     ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(control, WM_SETFONT, ::SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+    return control;
+}
+
 std::vector<WORD> EmptyDialogTemplate(DWORD style, DWORD exStyle, short width, short height,
                                       const DialogFont& font) {
     std::vector<WORD> words;

@@ -19,6 +19,15 @@ struct DialogFont {
 
 [[nodiscard]] DialogFont SystemDialogFont();
 
+// A control of a dialog made from such a template, placed in dialog units,
+// visible, in the dialog's font.
+HWND MakeDialogControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style,
+                       int id, RECT du, DWORD exStyle = 0);
+
+// Posted by a small dialog to itself as it starts, so that what watches it
+// (a test answering it) hears once it is on screen.
+inline constexpr UINT kDialogShownMessage = WM_APP + 1;
+
 // A template with no controls, in dialog units; DS_SETFONT is added.
 [[nodiscard]] std::vector<WORD> EmptyDialogTemplate(DWORD style, DWORD exStyle, short width,
                                                     short height, const DialogFont& font);

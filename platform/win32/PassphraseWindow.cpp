@@ -11,7 +11,6 @@
 namespace keymill::win32 {
 namespace {
 
-constexpr UINT kShownMessage = WM_APP + 1;
 constexpr int kHeadingId = 100;
 
 struct Context {
@@ -22,17 +21,6 @@ struct Context {
     SecretText second;
     int limit = 64;
 };
-
-HWND MakeControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
-                 RECT du) {
-    ::MapDialogRect(dialog, &du);
-    HWND control = ::CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, du.left,
-                                     du.top, du.right - du.left, du.bottom - du.top, dialog,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                     ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(control, WM_SETFONT, ::SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
-    return control;
-}
 
 // Copies a field's text out and wipes the window's copy and ours.
 void Take(HWND dialog, int id, SecretText& out) {
@@ -74,33 +62,33 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
             ::SetWindowLongPtrW(dialog, DWLP_USER, l);
             const PassphrasePrompt& prompt = *context->prompt;
             ::SetWindowTextW(dialog, Wide(prompt.caption).c_str());
-            MakeControl(dialog, L"STATIC", WithCrLf(Wide(prompt.heading)), SS_LEFT | SS_NOPREFIX,
+            MakeDialogControl(dialog, L"STATIC", WithCrLf(Wide(prompt.heading)), SS_LEFT | SS_NOPREFIX,
                         kHeadingId, {7, 7, 253, 37});
-            MakeControl(dialog, L"STATIC", Wide(prompt.entryLabel), SS_LEFT | SS_NOPREFIX, 0,
+            MakeDialogControl(dialog, L"STATIC", Wide(prompt.entryLabel), SS_LEFT | SS_NOPREFIX, 0,
                         {7, 42, 105, 52});
-            MakeControl(dialog, L"STATIC", Wide(prompt.confirmLabel), SS_LEFT | SS_NOPREFIX, 0,
+            MakeDialogControl(dialog, L"STATIC", Wide(prompt.confirmLabel), SS_LEFT | SS_NOPREFIX, 0,
                         {7, 60, 105, 70});
             // The fields take more than the limit: a longer passphrase is
             // refused with the program's message, not cut short unseen.
             const DWORD field = ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP;
             HWND entry =
-                MakeControl(dialog, L"EDIT", L"", field, kPassphraseEntry, {108, 40, 253, 52});
-            HWND confirm = MakeControl(dialog, L"EDIT", L"", field, kPassphraseConfirmation,
+                MakeDialogControl(dialog, L"EDIT", L"", field, kPassphraseEntry, {108, 40, 253, 52});
+            HWND confirm = MakeDialogControl(dialog, L"EDIT", L"", field, kPassphraseConfirmation,
                                        {108, 58, 253, 70});
             for (HWND edit : {entry, confirm}) {
                 ::SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(context->limit) * 4, 0);
             }
-            MakeControl(dialog, L"STATIC", L"", SS_RIGHT, kPassphraseCount, {108, 73, 253, 83});
-            MakeControl(dialog, L"BUTTON", Wide(context->buttons->ok),
+            MakeDialogControl(dialog, L"STATIC", L"", SS_RIGHT, kPassphraseCount, {108, 73, 253, 83});
+            MakeDialogControl(dialog, L"BUTTON", Wide(context->buttons->ok),
                         BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, {149, 88, 199, 102});
-            MakeControl(dialog, L"BUTTON", Wide(context->buttons->cancel),
+            MakeDialogControl(dialog, L"BUTTON", Wide(context->buttons->cancel),
                         BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, {203, 88, 253, 102});
             UpdateCount(dialog, *context);
             ::SetFocus(entry);
-            ::PostMessageW(dialog, kShownMessage, 0, 0);
+            ::PostMessageW(dialog, kDialogShownMessage, 0, 0);
             return FALSE;  // the focus is set
         }
-        case kShownMessage:
+        case kDialogShownMessage:
             if (context != nullptr && context->shown != nullptr && *context->shown) {
                 (*context->shown)(dialog);
             }

@@ -16,7 +16,6 @@
 namespace keymill::win32 {
 namespace {
 
-constexpr UINT kShownMessage = WM_APP + 1;
 // Dialog units: the width of the report, one table row, the histogram's plot.
 constexpr int kWidthDu = 480;
 constexpr int kMarginDu = 7;
@@ -55,17 +54,6 @@ Layout LayoutFor(const QualityReportView& report) {
     l.buttonTop = l.histogramBottom + 6;
     l.height = l.buttonTop + 14 + kMarginDu;
     return l;
-}
-
-HWND MakeControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
-                 RECT du, DWORD exStyle = 0) {
-    ::MapDialogRect(dialog, &du);
-    HWND control = ::CreateWindowExW(exStyle, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                                     du.left, du.top, du.right - du.left, du.bottom - du.top,
-                                     dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                     ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(control, WM_SETFONT, ::SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
-    return control;
 }
 
 void FillTable(HWND table, const QualityReportView& report) {
@@ -238,28 +226,28 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
             const Layout layout = LayoutFor(report);
             const int right = kWidthDu - kMarginDu;
             ::SetWindowTextW(dialog, Wide(report.caption).c_str());
-            MakeControl(dialog, L"STATIC", WithCrLf(Wide(report.heading)), SS_LEFT | SS_NOPREFIX,
+            MakeDialogControl(dialog, L"STATIC", WithCrLf(Wide(report.heading)), SS_LEFT | SS_NOPREFIX,
                         kReportHeading, {kMarginDu, kMarginDu, right, layout.tableTop - 2});
-            HWND table = MakeControl(
+            HWND table = MakeDialogControl(
                 dialog, WC_LISTVIEWW, L"",
                 LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL | WS_TABSTOP | WS_GROUP,
                 kReportTable, {kMarginDu, layout.tableTop, right, layout.tableBottom},
                 WS_EX_CLIENTEDGE);
             FillTable(table, report);
-            MakeControl(dialog, L"STATIC", Wide(report.histogramCaption), SS_LEFT | SS_NOPREFIX,
+            MakeDialogControl(dialog, L"STATIC", Wide(report.histogramCaption), SS_LEFT | SS_NOPREFIX,
                         kReportHistogramCaption,
                         {kMarginDu, layout.captionTop, right, layout.captionTop + 10});
-            MakeControl(dialog, L"STATIC", L"", SS_OWNERDRAW, kReportHistogram,
+            MakeDialogControl(dialog, L"STATIC", L"", SS_OWNERDRAW, kReportHistogram,
                         {kMarginDu, layout.histogramTop, right, layout.histogramBottom},
                         WS_EX_CLIENTEDGE);
-            HWND close = MakeControl(dialog, L"BUTTON", Wide(report.closeText),
+            HWND close = MakeDialogControl(dialog, L"BUTTON", Wide(report.closeText),
                                      BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK,
                                      {right - 60, layout.buttonTop, right, layout.buttonTop + 14});
             ::SetFocus(close);
-            ::PostMessageW(dialog, kShownMessage, 0, 0);
+            ::PostMessageW(dialog, kDialogShownMessage, 0, 0);
             return FALSE;  // the focus is set
         }
-        case kShownMessage:
+        case kDialogShownMessage:
             if (context != nullptr && context->shown != nullptr && *context->shown) {
                 (*context->shown)(dialog);
             }
