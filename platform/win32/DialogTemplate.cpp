@@ -38,6 +38,19 @@ HWND MakeDialogControl(HWND dialog, const wchar_t* kind, const std::wstring& tex
     return control;
 }
 
+INT_PTR StartWithFocusOn(HWND dialog, HWND control) {
+    ::SetFocus(control);
+    ::PostMessageW(dialog, kDialogShownMessage, 0, 0);
+    return FALSE;
+}
+
+INT_PTR TellShown(HWND dialog, const std::function<void(HWND)>* shown) {
+    if (shown != nullptr && *shown) {
+        (*shown)(dialog);
+    }
+    return TRUE;
+}
+
 std::vector<WORD> EmptyDialogTemplate(DWORD style, DWORD exStyle, short width, short height,
                                       const DialogFont& font) {
     std::vector<WORD> words;

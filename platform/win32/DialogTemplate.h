@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ HWND MakeDialogControl(HWND dialog, const wchar_t* kind, const std::wstring& tex
 // Posted by a small dialog to itself as it starts, so that what watches it
 // (a test answering it) hears once it is on screen.
 inline constexpr UINT kDialogShownMessage = WM_APP + 1;
+
+// The end of a small dialog's WM_INITDIALOG: the focus on `control`, the
+// shown message posted; what WM_INITDIALOG returns (the focus is set).
+INT_PTR StartWithFocusOn(HWND dialog, HWND control);
+
+// Answers kDialogShownMessage: `shown`, when set, hears of the dialog.
+INT_PTR TellShown(HWND dialog, const std::function<void(HWND)>* shown);
 
 // A template with no controls, in dialog units; DS_SETFONT is added.
 [[nodiscard]] std::vector<WORD> EmptyDialogTemplate(DWORD style, DWORD exStyle, short width,

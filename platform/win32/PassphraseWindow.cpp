@@ -84,15 +84,10 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
             MakeDialogControl(dialog, L"BUTTON", Wide(context->buttons->cancel),
                         BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, {203, 88, 253, 102});
             UpdateCount(dialog, *context);
-            ::SetFocus(entry);
-            ::PostMessageW(dialog, kDialogShownMessage, 0, 0);
-            return FALSE;  // the focus is set
+            return StartWithFocusOn(dialog, entry);
         }
         case kDialogShownMessage:
-            if (context != nullptr && context->shown != nullptr && *context->shown) {
-                (*context->shown)(dialog);
-            }
-            return TRUE;
+            return TellShown(dialog, context != nullptr ? context->shown : nullptr);
         case WM_COMMAND: {
             const int id = LOWORD(w);
             if (HIWORD(w) == EN_CHANGE && context != nullptr) {

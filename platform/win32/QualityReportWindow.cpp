@@ -243,15 +243,10 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
             HWND close = MakeDialogControl(dialog, L"BUTTON", Wide(report.closeText),
                                      BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK,
                                      {right - 60, layout.buttonTop, right, layout.buttonTop + 14});
-            ::SetFocus(close);
-            ::PostMessageW(dialog, kDialogShownMessage, 0, 0);
-            return FALSE;  // the focus is set
+            return StartWithFocusOn(dialog, close);
         }
         case kDialogShownMessage:
-            if (context != nullptr && context->shown != nullptr && *context->shown) {
-                (*context->shown)(dialog);
-            }
-            return TRUE;
+            return TellShown(dialog, context != nullptr ? context->shown : nullptr);
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
             if (context != nullptr && item != nullptr && item->CtlID == kReportHistogram) {
