@@ -32,6 +32,7 @@
 #include "platform/qt/QtDialog.h"
 #include "platform/qt/QtText.h"
 #include "tests/app/WizardFixture.h"
+#include "tests/app/WizardPageControls.h"
 #include "tests/qt/QtPrinters.h"
 #include "tests/sources/AlsaTestHome.h"
 #include "tools/GeneratorSim.h"
@@ -306,72 +307,51 @@ TEST_F(QtWizardTest, WholeGenerationFromARandomNumberFile) {
 }
 
 TEST_F(QtWizardTest, PagesShowTheirControlsAndBackAndCancelWork) {
-    const std::vector<ControlId> watched = {
-        kVariant1,       kVariant2,     kLocationCaption, kLocationField, kSourceFile,
-        kSourceHardware, kSourceSound,  kSoundHint,       kFileField,     kBrowse,
-        kPortList,       kAudioDevices, kFileModeLabel,   kBaudList,      kDataBitsList,
-        kParityList,     kStopBitsList, kBaudLabel,       kDataBitsLabel, kParityLabel,
-        kStopBitsLabel,  kSourceLine,   kSourceValue,     kLocationLine,  kLocationValue,
-        kProgress,       kInfo1,        kInfo2,           kFinalMessage,  kCancel,
-        kBack,           kNext};
-    const std::set<ControlId> buttons = {kCancel, kBack, kNext};
-    auto with = [](std::set<ControlId> s, std::initializer_list<ControlId> more) {
-        s.insert(more);
-        return s;
-    };
-    const std::set<ControlId> page1 =
-        with(buttons, {kVariant1, kVariant2, kLocationCaption, kLocationField});
-    const std::set<ControlId> page2 =
-        with(buttons, {kSourceFile, kSourceHardware, kSourceSound, kFileField, kBrowse, kPortList,
-                       kAudioDevices});
-    const std::set<ControlId> serial = {kBaudList,  kDataBitsList,  kParityList,  kStopBitsList,
-                                        kBaudLabel, kDataBitsLabel, kParityLabel, kStopBitsLabel};
-    const std::set<ControlId> page3 =
-        with(buttons, {kSourceLine, kSourceValue, kLocationLine, kLocationValue});
+    const WizardPageControls pages;
     const auto file = WriteSourceFile("random.bin", SeededBytes(5, kVariant1Size));
     menuChoices_ = {kMenuActivate};
     files_ = {file};
 
     int32_t result = Run([&] {
-        EXPECT_EQ(Shown(watched), page1);
+        EXPECT_EQ(Shown(pages.watched), pages.page1);
         EXPECT_FALSE(W(kBack)->isEnabled());
         Click(kNext);
-        EXPECT_EQ(Shown(watched), page2);
+        EXPECT_EQ(Shown(pages.watched), pages.page2);
         EXPECT_TRUE(W(kBrowse)->isEnabled());
         EXPECT_FALSE(W(kPortList)->isEnabled());
         EXPECT_FALSE(W(kAudioDevices)->isEnabled());
 
         Click(kSourceHardware);
-        std::set<ControlId> expected = page2;
-        expected.insert(serial.begin(), serial.end());
-        EXPECT_EQ(Shown(watched), expected);
+        std::set<ControlId> expected = pages.page2;
+        expected.insert(pages.serial.begin(), pages.serial.end());
+        EXPECT_EQ(Shown(pages.watched), expected);
         EXPECT_TRUE(W(kPortList)->isEnabled());
         EXPECT_FALSE(W(kBrowse)->isEnabled());
         EXPECT_FALSE(W(kFileField)->isEnabled());
 
         Click(kSourceSound);
-        EXPECT_EQ(Shown(watched), with(page2, {kSoundHint}));
+        EXPECT_EQ(Shown(pages.watched), With(pages.page2, {kSoundHint}));
         EXPECT_TRUE(W(kAudioDevices)->isEnabled());
         EXPECT_FALSE(W(kPortList)->isEnabled());
         EXPECT_FALSE(W(kBrowse)->isEnabled());
 
         Click(kSourceFile);
-        EXPECT_EQ(Shown(watched), page2);
+        EXPECT_EQ(Shown(pages.watched), pages.page2);
         Click(kBrowse);
-        EXPECT_EQ(Shown(watched), with(page2, {kFileModeLabel}));
+        EXPECT_EQ(Shown(pages.watched), With(pages.page2, {kFileModeLabel}));
         Click(kSourceSound);
-        EXPECT_EQ(Shown(watched), with(page2, {kSoundHint}));
+        EXPECT_EQ(Shown(pages.watched), With(pages.page2, {kSoundHint}));
         Click(kSourceFile);
 
         Click(kNext);
-        EXPECT_EQ(Shown(watched), page3);
+        EXPECT_EQ(Shown(pages.watched), pages.page3);
         EXPECT_TRUE(W(kBack)->isEnabled());
         Click(kBack);
         EXPECT_EQ(Title(), QStringLiteral("Method"));
-        EXPECT_EQ(Shown(watched), with(page2, {kFileModeLabel}));
+        EXPECT_EQ(Shown(pages.watched), With(pages.page2, {kFileModeLabel}));
         Click(kBack);
         EXPECT_EQ(Title(), QStringLiteral("Options"));
-        EXPECT_EQ(Shown(watched), page1);
+        EXPECT_EQ(Shown(pages.watched), pages.page1);
         EXPECT_FALSE(W(kBack)->isEnabled());
         Click(kCancel);
     });
@@ -392,7 +372,7 @@ TEST_F(QtWizardTest, PagesShowTheirControlsAndBackAndCancelWork) {
             if (page == 3) {
                 Click(kBrowse);
                 Click(kNext);
-                EXPECT_EQ(Shown(watched), page3);
+                EXPECT_EQ(Shown(pages.watched), pages.page3);
             }
             Click(kCancel);
         });

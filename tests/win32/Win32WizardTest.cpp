@@ -31,6 +31,7 @@
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Dialog.h"
 #include "tests/app/WizardFixture.h"
+#include "tests/app/WizardPageControls.h"
 #include "tests/support/SampleQualityReport.h"
 
 namespace keymill::test {
@@ -398,38 +399,19 @@ TEST_F(Win32WizardTest, WholeGenerationFromTheGeneratorOnAComPort) {
 }
 
 TEST_F(Win32WizardTest, PagesShowTheirControlsAndBackCancelAndCloseWork) {
-    const std::vector<ControlId> watched = {
-        kVariant1,       kVariant2,     kLocationCaption, kLocationField, kSourceFile,
-        kSourceHardware, kSourceSound,  kSoundHint,       kFileField,     kBrowse,
-        kPortList,       kAudioDevices, kFileModeLabel,   kBaudList,      kDataBitsList,
-        kParityList,     kStopBitsList, kBaudLabel,       kDataBitsLabel, kParityLabel,
-        kStopBitsLabel,  kSourceLine,   kSourceValue,     kLocationLine,  kLocationValue,
-        kProgress,       kInfo1,        kInfo2,           kFinalMessage,  kCancel,
-        kBack,           kNext};
-    const std::set<ControlId> buttons = {kCancel, kBack, kNext};
-    auto with = [](std::set<ControlId> s, std::initializer_list<ControlId> more) {
-        s.insert(more);
-        return s;
-    };
-    const std::set<ControlId> page1 =
-        with(buttons, {kVariant1, kVariant2, kLocationCaption, kLocationField});
-    const std::set<ControlId> page2 =
-        with(buttons, {kSourceFile, kSourceHardware, kSourceSound, kFileField, kBrowse, kPortList,
-                       kAudioDevices});
-    const std::set<ControlId> page3 =
-        with(buttons, {kSourceLine, kSourceValue, kLocationLine, kLocationValue});
+    const WizardPageControls pages;
     const auto file = WriteSourceFile("random.bin", SeededBytes(5, kVariant1Size));
     menuChoices_ = {kMenuActivate};
     files_ = {file};
 
     int32_t result = Run([&] {
-        EXPECT_EQ(ShownOf(watched), page1);
+        EXPECT_EQ(ShownOf(pages.watched), pages.page1);
         EXPECT_FALSE(Enabled(kBack));
         EXPECT_EQ(::GetWindowLongPtrW(Window(), GWLP_USERDATA), 0x7CFB6340);
         EXPECT_EQ(TextOf(kInstanceName), kMutexName);
         EXPECT_FALSE(Shown(kInstanceName));
         Key(VK_RETURN);  // Enter presses Next
-        EXPECT_EQ(ShownOf(watched), page2);
+        EXPECT_EQ(ShownOf(pages.watched), pages.page2);
         EXPECT_TRUE(Enabled(kBrowse));
         EXPECT_FALSE(Enabled(kPortList));
 
@@ -440,20 +422,20 @@ TEST_F(Win32WizardTest, PagesShowTheirControlsAndBackCancelAndCloseWork) {
         EXPECT_TRUE(Enabled(kPortList));
         EXPECT_FALSE(Enabled(kBrowse));
         Click(kSourceSound);
-        EXPECT_EQ(ShownOf(watched), with(page2, {kSoundHint}));
+        EXPECT_EQ(ShownOf(pages.watched), With(pages.page2, {kSoundHint}));
         EXPECT_TRUE(Enabled(kAudioDevices));
         Click(kSourceFile);
-        EXPECT_EQ(ShownOf(watched), page2);
+        EXPECT_EQ(ShownOf(pages.watched), pages.page2);
         Click(kBrowse);
-        EXPECT_EQ(ShownOf(watched), with(page2, {kFileModeLabel}));
+        EXPECT_EQ(ShownOf(pages.watched), With(pages.page2, {kFileModeLabel}));
 
         Click(kNext);
-        EXPECT_EQ(ShownOf(watched), page3);
+        EXPECT_EQ(ShownOf(pages.watched), pages.page3);
         Click(kBack);
         EXPECT_EQ(Title(), "Method");
         Click(kBack);
         EXPECT_EQ(Title(), "Options");
-        EXPECT_EQ(ShownOf(watched), page1);
+        EXPECT_EQ(ShownOf(pages.watched), pages.page1);
         Key(VK_ESCAPE);  // Escape presses Cancel
     });
     EXPECT_EQ(result, wizard::kCancelled);
@@ -472,7 +454,7 @@ TEST_F(Win32WizardTest, PagesShowTheirControlsAndBackCancelAndCloseWork) {
             Click(kNext);
             Click(kBrowse);
             Click(kNext);
-            EXPECT_EQ(ShownOf(watched), page3);
+            EXPECT_EQ(ShownOf(pages.watched), pages.page3);
             Click(kCancel);
         });
         EXPECT_EQ(result, page == 0 ? wizard::kClosed : wizard::kCancelled) << page;
