@@ -261,7 +261,7 @@ int32_t cCOMrecording::SendCommand(std::string_view text) {
     // A surplus line may still be on its way when the first part is read: the
     // queue counts as empty once it stays so for a moment. Bounded, in case a
     // device streams without pause.
-    DiscardPendingInput(std::chrono::milliseconds(20));
+    DiscardPendingInput(timing_.commandQuiet);
     return SendLine(text);
 }
 
@@ -395,7 +395,7 @@ Status cCOMrecording::Close() {
     // Let the device finish what it was sending after "#rnd stop#", then drop
     // it, all of it: what stays queued is read by the next handshake as replies.
     std::this_thread::sleep_for(timing_.settle);
-    DiscardPendingInput();
+    DiscardPendingInput(timing_.drainQuiet);
     return line_.Close();
 }
 
@@ -477,7 +477,7 @@ Status GeneratorHandshake(cCOMrecording& generator, Dialog& dialog, ControlId la
     if (!waits.Wait(timing.settle)) {
         return kHandshakeCancelled;
     }
-    generator.DiscardPendingInput();
+    generator.DiscardPendingInput(timing.drainQuiet);
 
     // Measured exactly on a monotonic clock: a silent device gives -1 every
     // time, not -1 or -2 depending on where a whole second happened to fall.

@@ -35,6 +35,12 @@ struct GeneratorTiming {
     std::chrono::milliseconds answer{8000};
     // A gap in the stream longer than this counts as an interruption.
     std::chrono::milliseconds silence{5000};
+    // The line counts as drained once no byte has come for this long: after
+    // the settle time, in the handshake's flush and in Close.
+    std::chrono::milliseconds drainQuiet{50};
+    // The same before each command, where a surplus reply line may still be
+    // on its way.
+    std::chrono::milliseconds commandQuiet{20};
 };
 
 class cCOMrecording {
@@ -139,7 +145,7 @@ public:
     // `quiet`: a receive queue may hold more than one read reports (a tty
     // reports only what its line discipline holds, the rest follows as it
     // empties), and a stale byte left behind would be taken for a reply.
-    void DiscardPendingInput(std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
+    void DiscardPendingInput(std::chrono::milliseconds quiet);
     // Called about every 50 ms while ReadLine waits (the handshake pumps the
     // dialog with it); ReadLine stops waiting once a stop is requested.
     void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }

@@ -150,7 +150,7 @@ int AcquireFromGenerator(const AcquireOptions& o, std::ostream& err) {
         err << '\n';
     }
     generator.SendLine("#rnd stop#");
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(o.streamStopWait);
     (void)generator.Poll();
     (void)generator.Close();
 

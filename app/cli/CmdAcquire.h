@@ -9,6 +9,7 @@
 // The file appears complete or not at all: a failed handshake, a time-out or
 // Ctrl-C leave no file and exit with 1.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -31,6 +32,9 @@ struct AcquireOptions {
     bool verbose = false;
     // The generator's limits (tests shorten them).
     GeneratorTiming generatorTiming;
+    // After "#rnd stop#", before the last bytes are read and the line is
+    // closed: the generation's figure (tests shorten it).
+    std::chrono::milliseconds streamStopWait{250};
 };
 
 // Largest acquisition the command accepts (100 MiB).

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/cli/Commands.h"
-#include "tests/support/QuickGenerator.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/TempDir.h"
 #include "tools/GeneratorSim.h"
 
@@ -34,6 +34,7 @@ AcquireOptions Options(const std::string& port, int64_t size, const std::filesys
     o.size = size;
     o.output = out;
     o.generatorTiming = test::kQuickGenerator;
+    o.streamStopWait = test::kQuickGeneration.streamStopWait;
     return o;
 }
 
@@ -127,7 +128,9 @@ TEST(CmdAcquireTest, StreamThatStopsTimesOut) {
     config.stopAfter = 1000;
     Served served(config);
     std::ostringstream err;
-    EXPECT_EQ(RunAcquire(Options(served.sim.SlavePath(), 5000, dir / "raw.bin"), err), 1);
+    AcquireOptions o = Options(served.sim.SlavePath(), 5000, dir / "raw.bin");
+    o.generatorTiming = test::kQuickSilenceLimit;
+    EXPECT_EQ(RunAcquire(o, err), 1);
     EXPECT_NE(err.str().find("The data reception is interrupted"), std::string::npos) << err.str();
     EXPECT_TRUE(test::ListNames(dir.path()).empty());
 }

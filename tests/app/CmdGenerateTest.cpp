@@ -451,6 +451,7 @@ TEST_F(GenerateTest, SilentGeneratorEndsTheTransferWithItsMessage) {
     sim.Start();
     GenerateOptions o = Options(1);
     o.port = sim.SlavePath();
+    o.generatorTiming = test::kQuickSilenceLimit;
     EXPECT_EQ(Run(o), 1);
     EXPECT_NE(err_.str().find("The data reception is interrupted or the data reception is not "
                               "possible with the connection settings."),

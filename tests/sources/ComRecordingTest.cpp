@@ -24,12 +24,15 @@ constexpr char kHardwareLabel[] = "Hardware connected to serial interface";
 
 // The short test limits with one of them at the device's own figure, for the
 // one test per limit that keeps it.
-constexpr GeneratorTiming kRealSettle{GeneratorTiming{}.settle, test::kQuickGenerator.answer,
-                                      test::kQuickGenerator.silence};
-constexpr GeneratorTiming kRealAnswer{test::kQuickGenerator.settle, GeneratorTiming{}.answer,
-                                      test::kQuickGenerator.silence};
-constexpr GeneratorTiming kRealSilence{test::kQuickGenerator.settle, test::kQuickGenerator.answer,
-                                       GeneratorTiming{}.silence};
+template <auto Field>
+constexpr GeneratorTiming WithRealFigure() {
+    GeneratorTiming t = test::kQuickGenerator;
+    t.*Field = GeneratorTiming{}.*Field;
+    return t;
+}
+constexpr GeneratorTiming kRealSettle = WithRealFigure<&GeneratorTiming::settle>();
+constexpr GeneratorTiming kRealAnswer = WithRealFigure<&GeneratorTiming::answer>();
+constexpr GeneratorTiming kRealSilence = WithRealFigure<&GeneratorTiming::silence>();
 
 // A generator object talking to a simulator on a pseudo-terminal, with the
 // start-up line settings and a target buffer of `requested` bytes. Its limits
@@ -334,11 +337,11 @@ TEST(ComRecordingHandshakeTest, EveryRefusedReplyHasItsResult) {
 TEST(ComRecordingHandshakeTest, SilentDeviceIsNoAnswerAfterTheAnswerLimit) {
     GeneratorSimConfig config;
     config.silent = true;
-    Link link(config);
+    Link link(config, 1000, test::kQuickAnswerLimit);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), kHandshakeNoAnswer);
     EXPECT_GE(std::chrono::steady_clock::now() - start,
-              test::kQuickGenerator.settle + test::kQuickGenerator.answer);
+              test::kQuickAnswerLimit.settle + test::kQuickAnswerLimit.answer);
 }
 
 TEST(ComRecordingHandshakeTest, ChannelLeftOpenIsReusedUntilClosed) {
@@ -376,8 +379,9 @@ TEST(ComRecordingReceiveTest, BurstBeyondTheCountIsCut) {
 TEST(ComRecordingReceiveTest, PauseBeyondTheSilenceLimitCountsAsInterrupted) {
     GeneratorSimConfig config;
     config.pauseAfter = 4000;
-    config.pauseSeconds = 2.0;  // twice the short silence limit
-    Link link(config, 10000);
+    config.pauseSeconds = 0.4;  // twice the short silence limit
+    static_assert(test::kQuickSilenceLimit.silence == std::chrono::milliseconds(200));
+    Link link(config, 10000, test::kQuickSilenceLimit);
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
     link.Transfer();
     EXPECT_EQ(link.gen.ReceivedCount(), 10000);
@@ -421,7 +425,7 @@ TEST(ComRecordingReceiveTest, UnpluggedDeviceCanBeCancelled) {
         if (unpluggedAt == 0 && link.gen.ReceivedCount() > 1000) {
             link.sim.Unplug();
             unpluggedAt = link.dialog.pumps;
-        } else if (unpluggedAt != 0 && link.dialog.pumps == unpluggedAt + 5) {
+        } else if (unpluggedAt != 0 && link.dialog.pumps == unpluggedAt + 2) {
             link.gen.SetStopRequest(1);
         }
     };
