@@ -1,17 +1,30 @@
 // A generation killed before each of its file changes in turn, as a power
-// loss or SIGKILL would stop it: the run goes on in a forked child that ends
-// with _exit at the chosen change, abandoning every open file and temporary
+// loss or SIGKILL would stop it, abandoning every open file and temporary
 // name. Starting again must then find a whole installation: the old PAD or the
 // new one byte for byte, the passphrase file that belongs to it, an archive
 // that passes its check, no hidden file of ours anywhere, and a next
 // generation that succeeds.
+//
+// What a kill before change k leaves is the folder as it stands at that
+// moment. One generation copies its folder before every change, while no other
+// change can happen; each copy is then started again in a child that sees the
+// copy at the generation's own path (its own mount namespace), since the
+// archive log and the install record name that path. Where a process may not
+// have a mount namespace of its own, every point runs the generation again in
+// a forked child that ends with _exit at the chosen change.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 #include "app/cli/CmdGenerate.h"
@@ -48,6 +61,103 @@ void KillingHook(std::string_view, const fs::path&) {
     if (++g_changes == g_killAt.load()) {
         ::_exit(kKilled);
     }
+}
+
+// The snapshotting generation: the folder it works in, where the copies go, and
+// the pipes to the test (the number of each copy out, an acknowledgement back
+// once a slot is free for its point).
+std::mutex g_snapshotMutex;
+fs::path g_snapshotHost;
+fs::path g_snapshotFolder;
+int g_toTest = -1;
+int g_fromTest = -1;
+
+void WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n <= 0) {
+            return;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+bool ReadInt(int fd, int& value) {
+    char* p = reinterpret_cast<char*>(&value);
+    std::size_t got = 0;
+    while (got < sizeof value) {
+        const ssize_t n = ::read(fd, p + got, sizeof value - got);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Before each change: the folder as a kill at this moment would leave it. The
+// lock holds every other change of the run back until the copy is complete.
+void SnapshottingHook(std::string_view, const fs::path&) {
+    std::lock_guard<std::mutex> lock(g_snapshotMutex);
+    int k = ++g_changes;
+    std::error_code ec;
+    fs::copy(g_snapshotHost, g_snapshotFolder / std::to_string(k),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    const int message = ec ? -k : k;
+    WriteAll(g_toTest, &message, sizeof message);
+    char ack = 0;
+    (void)::read(g_fromTest, &ack, 1);
+}
+
+bool WriteSmallFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// In a (single-threaded) child: from now on `onto` shows the folder `from`,
+// for this process only. As root a mount namespace will do; otherwise a user
+// namespace that maps the user onto itself.
+bool SeeFolderAt(const fs::path& from, const fs::path& onto) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !WriteSmallFile("/proc/self/setgroups", "deny") ||
+            !WriteSmallFile("/proc/self/uid_map",
+                            std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteSmallFile("/proc/self/gid_map",
+                            std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+            return false;
+        }
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Whether a child here can be given its own view of a folder.
+bool ChildrenCanSeeAFolderElsewhere(const fs::path& scratch) {
+    fs::create_directories(scratch / "from");
+    fs::create_directories(scratch / "onto");
+    test::WriteText(scratch / "from" / "marker", "x");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(SeeFolderAt(scratch / "from", scratch / "onto") &&
+                        fs::exists(scratch / "onto" / "marker")
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    const bool ok = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0;
+    fs::remove_all(scratch);
+    return ok;
 }
 
 using test::FactsOf;
@@ -131,6 +241,66 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         return g_changes.load();
     }
 
+    // One whole generation that copies its folder before each of its file
+    // changes, handing each copy's number to `onCopy` as it is made (the run
+    // waits meanwhile). Returns the number of changes.
+    int RunSnapshotting(const std::function<void(int)>& onCopy) {
+        const fs::path host = FreshHost("run");
+        fs::create_directories(dir_.path() / "snapshots");
+        int toTest[2];
+        int fromTest[2];
+        if (::pipe(toTest) != 0 || ::pipe(fromTest) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return 0;
+        }
+        std::cout.flush();
+        std::cerr.flush();
+        const pid_t run = ::fork();
+        if (run == 0) {
+            ::close(toTest[0]);
+            ::close(fromTest[1]);
+            g_snapshotHost = host;
+            g_snapshotFolder = dir_.path() / "snapshots";
+            g_toTest = toTest[1];
+            g_fromTest = fromTest[0];
+            g_changes = 0;
+            SetFileChangeHook(SnapshottingHook);
+            std::string log;
+            const int code = Generate(Options(host, true), log);
+            SetFileChangeHook(nullptr);
+            const bool newPad = test::ReadBytes(host / "PAD") == newPad_;
+            if (code != 0 || !newPad) {
+                test::WriteText(dir_.path() / "snapshotting.log", log);
+            }
+            ::_exit(code == 0 && newPad ? 0 : 1);
+        }
+        ::close(toTest[1]);
+        ::close(fromTest[0]);
+        int changes = 0;
+        for (int message = 0; run > 0 && ReadInt(toTest[0], message);) {
+            if (message < 0) {
+                ADD_FAILURE() << "the folder could not be copied before change " << -message;
+            } else {
+                onCopy(message);
+            }
+            changes = std::abs(message);
+            const char ack = 1;
+            WriteAll(fromTest[1], &ack, 1);
+        }
+        ::close(toTest[0]);
+        ::close(fromTest[1]);
+        int status = 0;
+        EXPECT_EQ(::waitpid(run, &status, 0), run);
+        std::string log;
+        if (fs::exists(dir_.path() / "snapshotting.log")) {
+            const std::vector<uint8_t> bytes = test::ReadBytes(dir_.path() / "snapshotting.log");
+            log.assign(bytes.begin(), bytes.end());
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the whole generation failed or did not install the new PAD: " << log;
+        return changes;
+    }
+
     // What is wrong with the installed pair: it must be the old PAD with its
     // own passphrase file, or the new PAD with the one fitted to it. `isNew`
     // tells which it was.
@@ -182,7 +352,25 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
             WEXITSTATUS(status) != kKilled) {
             return {"?", "the run was not killed before change " + std::to_string(k)};
         }
+        std::vector<std::string> problems = StartAgain(host, options);
+        fs::remove_all(host);
+        return problems;
+    }
 
+    // The copy of the snapshotting run's folder made before change `k`, seen
+    // at that run's path, started again.
+    std::vector<std::string> TrySnapshot(int k) const {
+        const fs::path host = dir_.path() / "run";
+        if (!SeeFolderAt(dir_.path() / "snapshots" / std::to_string(k), host)) {
+            return {"?", "the copy made before change " + std::to_string(k) + " cannot be seen"};
+        }
+        GenerateOptions options = Options(host, true);
+        options.instanceName += "-" + std::to_string(k);
+        return StartAgain(host, options);
+    }
+
+    // After the kill, in the host the killed run left.
+    std::vector<std::string> StartAgain(const fs::path& host, const GenerateOptions& options) const {
         // Started again: start-up mends what the kill left, then the security
         // question is declined, so nothing else changes.
         std::vector<std::string> problems{"?"};
@@ -215,7 +403,6 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         for (const std::string& name : HiddenNames(host)) {
             problems.push_back("left behind by the next generation: " + name);
         }
-        fs::remove_all(host);
         return problems;
     }
 
@@ -236,24 +423,55 @@ struct PointRun {
     int fd = -1;
 };
 
+// Runs `work` in a forked child, so that points run side by side (a run mostly
+// waits on its timers); its lines come back through a pipe.
+PointRun StartPoint(int k, const std::function<std::vector<std::string>()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {k, -1, -1};
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string text;
+        for (const std::string& line : work()) {
+            std::string one = line;
+            std::replace(one.begin(), one.end(), '\n', ' ');
+            text += one.substr(0, 400) + "\n";
+        }
+        WriteAll(fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return {k, -1, -1};
+    }
+    return {k, pid, fds[0]};
+}
+
 TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
-    const int changes = CountChanges();
-    ASSERT_GT(changes, 10);
     constexpr std::size_t kSideBySide = 16;
+    int changes = 0;
     int sawOld = 0;
     int sawNew = 0;
     int tried = 0;
-    std::vector<PointRun> running;
+    std::deque<PointRun> running;
     auto collect = [&](const PointRun& run) {
         std::string text;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(run.fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t n; run.fd >= 0 && (n = ::read(run.fd, buffer, sizeof buffer)) > 0;) {
             text.append(buffer, static_cast<std::size_t>(n));
         }
-        ::close(run.fd);
+        if (run.fd >= 0) {
+            ::close(run.fd);
+        }
         int status = 0;
-        EXPECT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+        EXPECT_EQ(::waitpid(run.pid, &status, 0), run.pid) << "point " << run.k;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "point " << run.k;
+        fs::remove_all(dir_.path() / "snapshots" / std::to_string(run.k));
         std::istringstream lines(text);
         std::string line;
         std::getline(lines, line);
@@ -261,53 +479,38 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
         sawNew += line == "new" ? 1 : 0;
         tried += line == "old" || line == "new" ? 1 : 0;
         while (std::getline(lines, line)) {
-            ADD_FAILURE() << "killed before file change " << run.k << " of " << changes << ": "
-                          << line;
+            ADD_FAILURE() << "killed before file change " << run.k << ": " << line;
         }
     };
-    for (int k = 1; k <= changes; ++k) {
+    auto start = [&](int k, const std::function<std::vector<std::string>()>& work) {
         if (running.size() == kSideBySide) {
             collect(running.front());
-            running.erase(running.begin());
+            running.pop_front();
         }
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        std::cout.flush();
-        std::cerr.flush();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            std::string text;
-            for (const std::string& line : TryPoint(k)) {
-                std::string one = line;
-                std::replace(one.begin(), one.end(), '\n', ' ');
-                text += one.substr(0, 400) + "\n";
-            }
-            const char* data = text.data();
-            std::size_t left = text.size();
-            while (left > 0) {
-                const ssize_t n = ::write(fds[1], data, left);
-                if (n <= 0) {
-                    break;
-                }
-                data += n;
-                left -= static_cast<std::size_t>(n);
-            }
-            ::_exit(0);
+        running.push_back(StartPoint(k, work));
+    };
+
+    const bool fromSnapshots = ChildrenCanSeeAFolderElsewhere(dir_.path() / "probe");
+    if (fromSnapshots) {
+        changes = RunSnapshotting([&](int k) { start(k, [this, k] { return TrySnapshot(k); }); });
+    } else {
+        changes = CountChanges();
+        for (int k = 1; k <= changes; ++k) {
+            start(k, [this, k] { return TryPoint(k); });
         }
-        ::close(fds[1]);
-        running.push_back({k, pid, fds[0]});
     }
-    for (const PointRun& run : running) {
-        collect(run);
+    while (!running.empty()) {
+        collect(running.front());
+        running.pop_front();
     }
+    EXPECT_GT(changes, 10);
     EXPECT_EQ(tried, changes);
     // Both outcomes occur: early kills undo the install, late ones complete it.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
     std::cout << "Variant " << GetParam() << ": " << tried << " interruption points tried ("
-              << sawOld << " mended to the old PAD, " << sawNew << " to the new one)\n";
+              << sawOld << " mended to the old PAD, " << sawNew << " to the new one; "
+              << (fromSnapshots ? "copies of one run" : "one killed run each") << ")\n";
     RecordProperty("interruption_points", tried);
 }
 
