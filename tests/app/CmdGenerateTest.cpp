@@ -467,7 +467,7 @@ TEST_F(GenerateTest, SilentGeneratorEndsTheTransferWithItsMessage) {
 TEST_F(GenerateTest, StuckGeneratorEndsTheTransferWithinSeconds) {
     tools::GeneratorSimConfig config;
     config.bytesPerSecond = 100000;
-    config.stickAfter = 50000;
+    config.stickAfter = 20000;
     config.stickValue = 0x5A;
     tools::GeneratorSim sim(config);
     std::string error;

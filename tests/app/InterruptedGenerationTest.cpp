@@ -370,7 +370,8 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
     }
 
     // After the kill, in the host the killed run left.
-    std::vector<std::string> StartAgain(const fs::path& host, const GenerateOptions& options) const {
+    std::vector<std::string> StartAgain(const fs::path& host,
+                                        const GenerateOptions& options) const {
         // Started again: start-up mends what the kill left, then the security
         // question is declined, so nothing else changes.
         std::vector<std::string> problems{"?"};

@@ -680,7 +680,7 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
 // is taken for the replies of the new handshake.
 TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
     tools::GeneratorSimConfig config;
-    config.bytesPerSecond = 1000000;
+    config.bytesPerSecond = 4000000;
     config.seed = 7;
     tools::GeneratorSim sim(config);
     ASSERT_NO_FATAL_FAILURE(OfferGenerator(sim));

@@ -78,6 +78,9 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
     // One read of the whole file: byte-wise iteration costs seconds over a
     // suite that reads many PADs.
     std::vector<uint8_t> bytes;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    bytes.reserve(ec ? 0 : static_cast<std::size_t>(size));
     std::array<char, 1 << 16> block{};
     while (in.read(block.data(), block.size()) || in.gcount() > 0) {
         bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
