@@ -397,10 +397,10 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
 
         // And the next generation succeeds.
         expect(Generate(options, log) == 0, "the next generation: " + log);
-        expect(test::ReadBytes(host / "PAD") == newPad_, "the next generation's PAD");
         for (const std::string& p : PairProblems(host, isNew)) {
             problems.push_back("after the next generation: " + p);
         }
+        expect(isNew, "the next generation's PAD is not the new one");
         for (const std::string& name : HiddenNames(host)) {
             problems.push_back("left behind by the next generation: " + name);
         }

@@ -75,14 +75,16 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
     if (!in) {
         throw std::runtime_error("cannot read " + path.string());
     }
-    // One read of the whole file: byte-wise iteration costs seconds over a
-    // suite that reads many PADs.
-    std::vector<uint8_t> bytes;
+    // Read straight into the result at the size the file has: byte-wise
+    // iteration costs seconds over a suite that reads many PADs. A file that
+    // changes size meanwhile is still read to its end.
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    bytes.reserve(ec ? 0 : static_cast<std::size_t>(size));
+    std::vector<uint8_t> bytes(ec ? 0 : static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     std::array<char, 1 << 16> block{};
-    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
+    while (in && (in.read(block.data(), block.size()) || in.gcount() > 0)) {
         bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
     }
     return bytes;
