@@ -690,7 +690,8 @@ TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
         if (!pressed && W(kProgress)->isVisible() && W(kCancel)->isEnabled() &&
             program().generator->ReceivedCount() > 0) {
             pressed = true;
-            boxDelay_ = std::chrono::milliseconds(500);
+            // Long enough for the stream to fill the line's buffers.
+            boxDelay_ = std::chrono::milliseconds(200);
             Click(kCancel);
             boxDelay_ = std::chrono::milliseconds(0);
         }

@@ -12,7 +12,7 @@
 
 namespace keymill::test {
 
-inline constexpr GeneratorTiming kQuickGenerator{.settle = std::chrono::milliseconds(20),
+inline constexpr GeneratorTiming kQuickGenerator{.settle = std::chrono::milliseconds(10),
                                                  .answer = std::chrono::milliseconds(2000),
                                                  .silence = std::chrono::milliseconds(1000),
                                                  .drainQuiet = std::chrono::milliseconds(20),
