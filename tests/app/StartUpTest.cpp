@@ -93,6 +93,7 @@ protected:
     void SetUp() override {
         host_ = dir_.path() / "Tessarin";
         Make();
+        fs::copy(host_, dir_.path() / "intact", fs::copy_options::recursive);
         env_ = {{"HOME", (dir_.path() / "home").string()}, {"LANG", "en_US.UTF-8"}};
     }
     void TearDown() override { ExitSteps(program_); }
@@ -105,6 +106,15 @@ protected:
         setup.phraseMinLen = phraseMinLen;
         std::string error;
         ASSERT_EQ(tools::MakeSandbox(setup, error), 0) << error;
+    }
+
+    // The installation SetUp made, again, with "Language=" `language` in its
+    // settings: a copy of it, since making one anew costs a PAD and a
+    // passphrase file each time.
+    void Intact(int32_t language = -1) {
+        fs::remove_all(host_);
+        fs::copy(dir_.path() / "intact", host_, fs::copy_options::recursive);
+        test::WriteBytes(host_ / "vel.ini", tools::SandboxIniBytes(language, 6));
     }
 
     int32_t Start(const fs::path& programFolder) {
@@ -272,7 +282,7 @@ TEST_F(StartUpTest, RefusalsOfTheHostProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Make();
+        Intact();
         c.damage(host_);
         dialog_.boxes.clear();
         EXPECT_EQ(Start(), c.result);
@@ -305,7 +315,7 @@ TEST_F(StartUpTest, UnreadableSettingsNameTheFileAndTheSystemError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Make();
+        Intact();
         c.damage(host_ / "vel.ini");
         dialog_.boxes.clear();
         EXPECT_EQ(Start(), Index(Msg::kCantLoad));
@@ -369,7 +379,7 @@ TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Make();
+        Intact();
         c.damage(host_);
         dialog_.boxes.clear();
         EXPECT_EQ(Start(), c.result);
@@ -408,7 +418,7 @@ TEST_F(StartUpTest, LanguageFromTheSystemAndTheSettings) {
                           Case{"en_GB.UTF-8", 7, C_LANGUAGE::kEnglish},
                           Case{"de_DE.UTF-8", 1, C_LANGUAGE::kEnglish}}) {
         SCOPED_TRACE(std::string(c.locale) + " / Language=" + std::to_string(c.setting));
-        Make(4, c.setting);
+        Intact(c.setting);
         env_["LANG"] = c.locale;
         ASSERT_EQ(Start(), 0);
         EXPECT_EQ(program_.catalogue.Language(), c.language);
@@ -417,6 +427,16 @@ TEST_F(StartUpTest, LanguageFromTheSystemAndTheSettings) {
 }
 
 TEST_F(StartUpTest, AnInterruptedInstallIsMendedAndTheUserToldInOneSentence) {
+    // The staged pair, made once.
+    const fs::path staged = dir_.path() / "staged";
+    fs::create_directories(staged);
+    const std::vector<uint8_t> newPad = test::SeededPad(77);
+    test::WriteBytes(staged / ".PAD.keymill-new", newPad);
+    std::string error;
+    ASSERT_EQ(tools::WritePhrFileFor(staged / ".PAD.keymill-new", staged / ".vel.phr.keymill-new",
+                                     "new passphrase", error),
+              0)
+        << error;
     struct Case {
         int32_t language;
         bool recorded;
@@ -435,16 +455,12 @@ TEST_F(StartUpTest, AnInterruptedInstallIsMendedAndTheUserToldInOneSentence) {
                "r\u00fcckg\u00e4ngig gemacht; die bisherige PAD-Datei bleibt in "
                "Gebrauch."}}) {
         SCOPED_TRACE(c.text);
-        Make(4, c.language);
+        Intact(c.language);
         const std::vector<uint8_t> oldPad = test::ReadBytes(host_ / "PAD");
         // A new pair staged as an install leaves it, killed before the renames.
-        const std::vector<uint8_t> newPad = test::SeededPad(77);
-        test::WriteBytes(host_ / ".PAD.keymill-new", newPad);
-        std::string error;
-        ASSERT_EQ(tools::WritePhrFileFor(host_ / ".PAD.keymill-new", host_ / ".vel.phr.keymill-new",
-                                         "new passphrase", error),
-                  0)
-            << error;
+        for (const char* name : {".PAD.keymill-new", ".vel.phr.keymill-new"}) {
+            fs::copy_file(staged / name, host_ / name);
+        }
         if (c.recorded) {
             const std::string record =
                 "Keymill install record 1\nPAD=" + (host_ / "PAD").string() +
@@ -615,18 +631,30 @@ TEST_F(StartUpTest, InstalledKeymillFindsTessarinInTheWinePrefixes) {
          "",
          2},
     };
+    // One installed prefix per program-files folder, copied into the cases'
+    // prefixes: making one costs a PAD and a passphrase file.
+    test::TempDir made;
+    auto installedWith = [&made](const std::string& programFiles) {
+        const fs::path prefix = made.path() / programFiles;
+        if (!fs::exists(prefix)) {
+            tools::WineSandboxPlaces places;
+            std::string error;
+            EXPECT_EQ(tools::MakeWineSandbox(tools::SandboxSpec{}, prefix, "ada", programFiles,
+                                             places, error),
+                      0)
+                << error;
+        }
+        return prefix;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         const fs::path bin = dir.path() / "bin";
         fs::create_directories(bin);
         for (const Installed& i : c.installed) {
-            tools::WineSandboxPlaces places;
-            std::string error;
-            ASSERT_EQ(tools::MakeWineSandbox(tools::SandboxSpec{}, dir.path() / i.prefix, "ada",
-                                             i.programFiles, places, error),
-                      0)
-                << error;
+            fs::create_directories(dir.path() / i.prefix);
+            fs::copy(installedWith(i.programFiles), dir.path() / i.prefix,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         }
         Environment env{
             {"HOME", (dir.path() / "home").string()}, {"USER", "ada"}, {"LANG", "en_US.UTF-8"}};
