@@ -3,12 +3,38 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 
 namespace keymill::test {
+
+namespace {
+
+// Where the test folders go. TMPDIR, when set, is obeyed; otherwise, on a
+// system with a memory file system that has room to spare, they go there: the
+// suite's files are small and short-lived, and on a disk every flush the
+// program makes for safety waits for the disk.
+std::filesystem::path TestFolderBase() {
+    static const std::filesystem::path base = [] {
+        const std::filesystem::path memory = "/dev/shm";
+        std::error_code ec;
+        if (std::filesystem::path::preferred_separator == '/' && std::getenv("TMPDIR") == nullptr &&
+            std::filesystem::is_directory(memory, ec)) {
+            const std::filesystem::space_info space = std::filesystem::space(memory, ec);
+            if (!ec && space.available >= (std::uintmax_t{1} << 30)) {
+                return memory;
+            }
+        }
+        return std::filesystem::temp_directory_path();
+    }();
+    return base;
+}
+
+}  // namespace
 
 TempDir::TempDir() {
     // A random name that create_directory refuses when it exists, so two tests
@@ -17,8 +43,12 @@ TempDir::TempDir() {
     std::mt19937_64 pick(
         device() ^
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::filesystem::path base = TestFolderBase();
     for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt == 50) {
+            // A memory file system that will not take a folder: the usual place.
+            base = std::filesystem::temp_directory_path();
+        }
         char name[40];
         std::snprintf(name, sizeof name, "keymill-test-%012llx",
                       static_cast<unsigned long long>(pick() & 0xFFFFFFFFFFFFull));

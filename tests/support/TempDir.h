@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with its contents
-// when the object goes away.
+// A fresh folder under the system's temporary folder (or the memory file
+// system, see TempDir.cpp), removed with its contents when the object goes away.
 
 #include <cstdint>
 #include <filesystem>
