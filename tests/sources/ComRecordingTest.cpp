@@ -379,8 +379,8 @@ TEST(ComRecordingReceiveTest, BurstBeyondTheCountIsCut) {
 TEST(ComRecordingReceiveTest, PauseBeyondTheSilenceLimitCountsAsInterrupted) {
     GeneratorSimConfig config;
     config.pauseAfter = 4000;
-    config.pauseSeconds = 0.4;  // twice the short silence limit
-    static_assert(test::kQuickSilenceLimit.silence == std::chrono::milliseconds(200));
+    config.pauseSeconds = 0.2;  // twice the short silence limit
+    static_assert(test::kQuickSilenceLimit.silence == std::chrono::milliseconds(100));
     Link link(config, 10000, test::kQuickSilenceLimit);
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
     link.Transfer();
