@@ -24,8 +24,9 @@
 
 namespace keymill {
 
-// The generator's limits. The defaults are the device's own figures; tests
-// pass shorter ones so that they do not sleep through them.
+// The generator's limits and the waits that drain its line. The defaults are
+// the device's own figures (the drains: the program's); tests pass shorter ones
+// so that they do not sleep through them.
 struct GeneratorTiming {
     // After "#rnd stop#": the device finishes what it was sending before the
     // rest is dropped (the handshake's flush and Close).
