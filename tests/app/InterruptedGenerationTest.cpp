@@ -492,8 +492,15 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
     };
 
     const bool fromSnapshots = ChildrenCanSeeAFolderElsewhere(dir_.path() / "probe");
+    int killedRuns = 0;
     if (fromSnapshots) {
         changes = RunSnapshotting([&](int k) { start(k, [this, k] { return TrySnapshot(k); }); });
+        // One point also as a real kill: the copies are started under a name
+        // of their own, so only a killed run shows that the lock its process
+        // left behind does not stand in the way of the next start.
+        const int k = changes / 2;
+        start(k, [this, k] { return TryPoint(k); });
+        killedRuns = 1;
     } else {
         changes = CountChanges();
         for (int k = 1; k <= changes; ++k) {
@@ -505,14 +512,17 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
         running.pop_front();
     }
     EXPECT_GT(changes, 10);
-    EXPECT_EQ(tried, changes);
+    EXPECT_EQ(tried, changes + killedRuns);
     // Both outcomes occur: early kills undo the install, late ones complete it.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
-    std::cout << "Variant " << GetParam() << ": " << tried << " interruption points tried ("
-              << sawOld << " mended to the old PAD, " << sawNew << " to the new one; "
-              << (fromSnapshots ? "copies of one run" : "one killed run each") << ")\n";
-    RecordProperty("interruption_points", tried);
+    std::cout << "Variant " << GetParam() << ": " << changes << " interruption points tried, "
+              << tried << " starts after a kill (" << sawOld << " mended to the old PAD, "
+              << sawNew << " to the new one; "
+              << (fromSnapshots ? "copies of one run, and one point killed as well"
+                                : "one killed run each")
+              << ")\n";
+    RecordProperty("interruption_points", changes);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, InterruptedGeneration, ::testing::Values(1, 2),
