@@ -34,8 +34,9 @@ void ApplyStream(std::array<uint8_t, C_VEL_PHRFILE::kFileSize>& bytes) {
 
 // Three seed bytes 1..255, each from the generator freshly seeded from the time
 // of day, with short random pauses so that the time has moved on between them.
-std::array<uint8_t, 3> FreshSeedBytes() {
-    constexpr int32_t kLongestPause[2] = {15, 20};
+std::array<uint8_t, 3> FreshSeedBytes(const PhrSeedTiming& timing) {
+    const int32_t longest[2] = {static_cast<int32_t>(timing.firstPause.count()),
+                                      static_cast<int32_t>(timing.secondPause.count())};
     std::array<uint8_t, 3> seed{};
     ProgramRandom random;
     for (std::size_t i = 0; i < seed.size(); ++i) {
@@ -43,7 +44,7 @@ std::array<uint8_t, 3> FreshSeedBytes() {
         seed[i] = static_cast<uint8_t>(random.Between(1, 255));
         if (i < 2) {
             std::this_thread::sleep_for(
-                std::chrono::milliseconds(random.Between(0, kLongestPause[i])));
+                std::chrono::milliseconds(random.Between(0, longest[i])));
         }
     }
     return seed;
@@ -184,7 +185,7 @@ Status C_VEL_PHRFILE::Write(const PadId& id, const std::array<uint8_t, kEntryCou
     if (path_.empty()) {
         return err::kBadFileNameOrNumber;
     }
-    std::array<uint8_t, kFileSize> bytes = Compose(FreshSeedBytes(), id, states, values);
+    std::array<uint8_t, kFileSize> bytes = Compose(FreshSeedBytes(seedTiming_), id, states, values);
     // The new content goes to a temporary file renamed over the old one, so a
     // failure part-way leaves the previous passphrase file intact.
     if (Status s = WriteFileAtomically(path_, bytes); s != err::kOk) {

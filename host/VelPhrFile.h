@@ -14,6 +14,7 @@
 // a damaged file behind.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -25,6 +26,14 @@
 namespace keymill {
 
 using CheckValueBytes = std::array<uint8_t, 8>;
+
+// The longest of the random pauses between the three seed bytes of a write,
+// so that the time of day they are seeded from has moved on. Tests that write
+// many files pass none.
+struct PhrSeedTiming {
+    std::chrono::milliseconds firstPause{15};
+    std::chrono::milliseconds secondPause{20};
+};
 
 class C_VEL_PHRFILE {
 public:
@@ -43,6 +52,7 @@ public:
     static constexpr Status kNoUsedEntry = -6;
 
     void SetPath(const std::filesystem::path& path) { path_ = path; }
+    void SetSeedTiming(const PhrSeedTiming& timing) noexcept { seedTiming_ = timing; }
     [[nodiscard]] const std::filesystem::path& Path() const noexcept { return path_; }
 
     // The entry that takes a first passphrase: 'B'.
@@ -104,6 +114,7 @@ private:
                                const std::array<CheckValueBytes, kEntryCount>& values);
 
     std::filesystem::path path_;
+    PhrSeedTiming seedTiming_;
     bool loaded_ = false;
     uint8_t format_ = 0;
     PadId storedId_{};

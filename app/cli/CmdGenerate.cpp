@@ -340,6 +340,7 @@ int GenerateRun::Run(std::istream& in) {
         program.generator->SetTiming(o_.generatorTiming);
         program.scrawler->SetTiming(o_.scrawlerTiming);
         program.timing = o_.timing;
+        program.phrFile->SetSeedTiming(o_.phrSeedTiming);
         if (!o_.port.empty()) {
             // The port named on the command line is the one offered, whatever
             // the system's usual device names are.

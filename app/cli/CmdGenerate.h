@@ -29,6 +29,7 @@
 
 #include "app/GenerationTiming.h"
 #include "app/StartUp.h"
+#include "host/VelPhrFile.h"
 #include "keymaterial/PadScrawler.h"
 #include "sources/ComRecording.h"
 
@@ -62,6 +63,7 @@ struct GenerateOptions {
     GeneratorTiming generatorTiming;
     ScrawlerTiming scrawlerTiming;
     GenerationTiming timing;
+    PhrSeedTiming phrSeedTiming;
 };
 
 // Runs one generation; the passphrase comes from `in`, everything the user

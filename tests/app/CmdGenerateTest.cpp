@@ -75,6 +75,7 @@ protected:
         o.generatorTiming = test::kQuickGenerator;
         o.scrawlerTiming = test::kQuickScrawler;
         o.timing = test::kQuickGeneration;
+        o.phrSeedTiming = test::kQuickPhrSeed;
         o.environment = test::SandboxEnvironment(dir_.path() / "home");
         return o;
     }

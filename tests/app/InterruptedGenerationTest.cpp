@@ -209,6 +209,7 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         o.instanceName = "keymill-test-interrupted-" + std::to_string(::getpid());
         o.forbidCoreDumps = false;
         o.timing = test::kQuickGeneration;
+        o.phrSeedTiming = test::kQuickPhrSeed;
         o.environment = test::SandboxEnvironment(dir_.path() / "home");
         return o;
     }

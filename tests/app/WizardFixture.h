@@ -88,6 +88,7 @@ protected:
         WritePhrFile(h.phrPath, oldPhr_);
         p.phrFile = std::make_unique<C_VEL_PHRFILE>();
         p.phrFile->SetPath(h.phrPath);
+        p.phrFile->SetSeedTiming(test::kQuickPhrSeed);
         ASSERT_EQ(p.phrFile->LoadForPad(p.padRecord), 0);
 
         p.generator = std::make_unique<cCOMrecording>();

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/GenerationTiming.h"
+#include "host/VelPhrFile.h"
 #include "keymaterial/PadScrawler.h"
 #include "tests/support/QuickGenerator.h"
 
@@ -21,5 +22,9 @@ inline constexpr GenerationTiming kQuickGeneration{.pageSettle = std::chrono::mi
                                                    .backupRetryMinimum = 0.0f,
                                                    .progressStep = std::chrono::milliseconds(5),
                                                    .streamStopWait = std::chrono::milliseconds(20)};
+
+// Passphrase files written without the pauses between their seed bytes.
+inline constexpr PhrSeedTiming kQuickPhrSeed{std::chrono::milliseconds(0),
+                                             std::chrono::milliseconds(0)};
 
 }  // namespace keymill::test
