@@ -111,7 +111,7 @@ void FillTable(HWND table, const QualityReportView& report) {
     }
 }
 
-void DrawText(HDC dc, const std::wstring& text, RECT box, UINT format) {
+void PutText(HDC dc, const std::wstring& text, RECT box, UINT format) {
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
                 format | DT_SINGLELINE | DT_NOPREFIX);
 }
@@ -158,7 +158,7 @@ void DrawHistogram(const DRAWITEMSTRUCT& item, const Context& context) {
     for (int k = 0; k <= 4; ++k) {
         const double count = context.top / 1.08 * k / 4.0;
         const int at = y(count);
-        DrawText(dc, std::to_wstring(std::llround(count)),
+        PutText(dc, std::to_wstring(std::llround(count)),
                  RECT{area.left, at - line / 2, plot.left - 6, at + line / 2},
                  DT_RIGHT | DT_VCENTER);
     }
@@ -166,7 +166,7 @@ void DrawHistogram(const DRAWITEMSTRUCT& item, const Context& context) {
     for (int v = 0; v <= 256; v += 64) {
         const int value = std::min(v, 255);
         const int centre = plot.left + static_cast<int>((value + 0.5) * pitch);
-        DrawText(dc, std::to_wstring(value),
+        PutText(dc, std::to_wstring(value),
                  RECT{centre - 20, plot.bottom + 2, centre + 20, plot.bottom + 2 + line},
                  DT_CENTER | DT_TOP);
     }
@@ -207,7 +207,7 @@ void DrawHistogram(const DRAWITEMSTRUCT& item, const Context& context) {
         if (!drawn) {
             text += L" \u2191";
         }
-        DrawText(dc, text, RECT{plot.left + 32, legendY, plot.right, legendY + line},
+        PutText(dc, text, RECT{plot.left + 32, legendY, plot.right, legendY + line},
                  DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS);
         legendY += line;
     }
