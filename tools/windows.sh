@@ -70,5 +70,8 @@ echo "== The installer beside a sandbox Tessarin"
 bash "$here/tools/windows-installer.sh" "$build64" "$linux_build"
 echo "== Windows tests under Wine"
 cd "$build64"
-ctest --output-on-failure --timeout 600 -j "$jobs"
+# A test program that Wine fails to start under load ends at once with no
+# output (seen once in many runs); a second try tells that apart from a real
+# failure, which fails again.
+ctest --output-on-failure --timeout 600 -j "$jobs" --repeat until-pass:2
 echo "== Windows step took $(( $(date +%s) - start )) s"
