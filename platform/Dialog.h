@@ -29,6 +29,10 @@ using ControlId = int32_t;
 // Identifier 0 addresses the dialog window itself (SetText sets its caption).
 inline constexpr ControlId kDialogWindow = 0;
 
+// Often enough that a second start is answered at once, rarely enough to cost
+// nothing; tests that wait for the check to run shorten it.
+inline constexpr std::chrono::milliseconds kBackgroundCheckInterval{250};
+
 // Message-box flags and answers keep their Win32 names and values, so stored
 // call sites and a native backend agree on them. Inside a Windows build the
 // system header may already define them as macros with the same values.
@@ -275,9 +279,10 @@ public:
     // supplies itself (standard buttons, file dialogs) follow it rather than
     // the system's language.
     virtual void UseLanguage(std::string_view language) { (void)language; }
-    // A check the backend's event loop runs about every 250 ms while the dialog
-    // is shown (the single-instance request is polled this way). Backends
-    // without an event loop of their own may ignore it.
+    // A check the backend's event loop runs about every
+    // kBackgroundCheckInterval while the dialog is shown (the single-instance
+    // request is polled this way). Backends without an event loop of their own
+    // may ignore it.
     virtual void SetBackgroundCheck(std::function<void()> check) { (void)check; }
 
     // --- timers, events, cursor -------------------------------------------

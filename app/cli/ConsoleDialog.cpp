@@ -12,7 +12,6 @@ namespace keymill::cli {
 
 namespace {
 
-constexpr auto kBackgroundCheckInterval = std::chrono::milliseconds(250);
 constexpr int kBarWidth = 30;
 
 }  // namespace
@@ -67,7 +66,7 @@ void ConsoleDialog::RunDueTimers() {
         while (std::chrono::steady_clock::now() < next->second) {
             BackgroundCheck();
             std::this_thread::sleep_until(
-                std::min(next->second, std::chrono::steady_clock::now() + kBackgroundCheckInterval));
+                std::min(next->second, std::chrono::steady_clock::now() + backgroundCheckInterval_));
         }
         int32_t id = next->first;
         timers_.erase(next);
@@ -80,7 +79,7 @@ void ConsoleDialog::BackgroundCheck() {
         return;
     }
     auto now = std::chrono::steady_clock::now();
-    if (now - lastBackgroundCheck_ >= kBackgroundCheckInterval) {
+    if (now - lastBackgroundCheck_ >= backgroundCheckInterval_) {
         lastBackgroundCheck_ = now;
         backgroundCheck_();
     }

@@ -87,6 +87,9 @@ public:
     void SetBackgroundCheck(std::function<void()> check) override {
         backgroundCheck_ = std::move(check);
     }
+    void SetBackgroundCheckInterval(std::chrono::milliseconds every) {
+        backgroundCheckInterval_ = every;
+    }
 
     void Pump() override;
 
@@ -101,6 +104,7 @@ private:
     bool verbose_;
     long pumps_ = 0;
     std::function<void()> backgroundCheck_;
+    std::chrono::milliseconds backgroundCheckInterval_ = kBackgroundCheckInterval;
     std::chrono::steady_clock::time_point lastBackgroundCheck_{};
     SecretText passphraseEntry_;
     SecretText passphraseConfirmation_;

@@ -43,7 +43,6 @@ static void RegisterKeymillQtResources() {
 namespace keymill::qt {
 namespace {
 
-constexpr int kBackgroundCheckMs = 250;
 
 // The part of a control that shows something: an option button is often laid
 // out much wider than its text.
@@ -77,7 +76,7 @@ QtDialog::QtDialog() : window_(std::make_unique<WizardWindow>()) {
     };
     window_->onEscape = [this] { Escape(); };
     backgroundTimer_ = new QTimer(window_.get());
-    backgroundTimer_->setInterval(kBackgroundCheckMs);
+    backgroundTimer_->setInterval(kBackgroundCheckInterval);
     QObject::connect(backgroundTimer_, &QTimer::timeout, [this] {
         if (backgroundCheck_) {
             backgroundCheck_();
@@ -679,6 +678,10 @@ void QtDialog::Escape() {
     } else if (events_ != nullptr) {
         events_->OnCloseRequest();
     }
+}
+
+void QtDialog::SetBackgroundCheckInterval(std::chrono::milliseconds every) {
+    backgroundTimer_->setInterval(every);
 }
 
 void QtDialog::SetBackgroundCheck(std::function<void()> check) {

@@ -97,6 +97,7 @@ public:
     void SetButtonRoles(ControlId defaultButton, ControlId cancelButton) override;
     void UseLanguage(std::string_view language) override;
     void SetBackgroundCheck(std::function<void()> check) override;
+    void SetBackgroundCheckInterval(std::chrono::milliseconds every);
 
     void SetTimer(int32_t timerId, std::chrono::milliseconds delay) override;
     void KillTimer(int32_t timerId) override;

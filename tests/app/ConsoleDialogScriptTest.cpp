@@ -150,9 +150,10 @@ TEST_F(ConsoleScriptTest, ProgressBarIsDrawnOnceAPercentAndEndedByOtherOutput) {
 
 TEST_F(ConsoleScriptTest, BackgroundCheckRunsWhileWaitingForATimer) {
     int checks = 0;
+    dialog_.SetBackgroundCheckInterval(std::chrono::milliseconds(20));
     dialog_.SetBackgroundCheck([&] { ++checks; });
     dialog_.script = {[&] {
-        dialog_.SetTimer(9, std::chrono::milliseconds(600));
+        dialog_.SetTimer(9, std::chrono::milliseconds(60));
         return true;
     }};
     EXPECT_EQ(dialog_.RunModal(events_), 1303);

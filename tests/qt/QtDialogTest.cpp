@@ -585,20 +585,22 @@ TEST(QtDialogTest, CloseBoxAndEscapeLeaveTheDecisionToTheOwner) {
 }
 
 TEST(QtDialogTest, BackgroundCheckRunsOnlyWhileTheWizardIsShown) {
+    constexpr int kEvery = 20;
     QtDialog dialog;
     BuildWizard(dialog);
+    dialog.SetBackgroundCheckInterval(std::chrono::milliseconds(kEvery));
     int checks = 0;
     dialog.SetBackgroundCheck([&] {
         if (++checks == 2) {
             dialog.End(0);
         }
     });
-    QTest::qWait(300);
+    QTest::qWait(3 * kEvery);
     EXPECT_EQ(checks, 0);
     RecordingEvents events;
     EXPECT_EQ(dialog.RunModal(events), 0);
     EXPECT_EQ(checks, 2);
-    QTest::qWait(300);
+    QTest::qWait(3 * kEvery);
     EXPECT_EQ(checks, 2);
 }
 
