@@ -303,7 +303,9 @@ int GenerateRun::Run(std::istream& in) {
                                     uint32_t) -> int32_t {
         if (kind == BoxKind::kReplaceQuestion) {
             // A person at the terminal answers it; a script answers with --yes.
-            const bool yes = o_.yes || (o_.terminal && AskYesNo(in, err_, "Replace the PAD?"));
+            const bool yes = o_.answerReplaceQuestion
+                                 ? o_.answerReplaceQuestion()
+                                 : o_.yes || (o_.terminal && AskYesNo(in, err_, "Replace the PAD?"));
             observed_.securityDeclined = !yes;
             return yes ? IDYES : IDNO;
         }

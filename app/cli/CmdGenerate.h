@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -64,6 +65,9 @@ struct GenerateOptions {
     ScrawlerTiming scrawlerTiming;
     GenerationTiming timing;
     PhrSeedTiming phrSeedTiming;
+    // When set, answers the security question in place of --yes and the
+    // terminal (a test looks at the installation as start-up left it).
+    std::function<bool()> answerReplaceQuestion;
 };
 
 // Runs one generation; the passphrase comes from `in`, everything the user

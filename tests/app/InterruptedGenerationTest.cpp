@@ -370,34 +370,39 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         return StartAgain(host, options);
     }
 
-    // After the kill, in the host the killed run left.
+    // After the kill, in the host the killed run left: the next start mends
+    // what the kill left, which is looked at when the security question comes
+    // (nothing has changed since start-up), and the generation in it succeeds.
     std::vector<std::string> StartAgain(const fs::path& host,
                                         const GenerateOptions& options) const {
-        // Started again: start-up mends what the kill left, then the security
-        // question is declined, so nothing else changes.
         std::vector<std::string> problems{"?"};
         auto expect = [&problems](bool ok, const std::string& what) {
             if (!ok) {
                 problems.push_back(what);
             }
         };
+        bool asked = false;
+        GenerateOptions next = options;
+        next.answerReplaceQuestion = [&] {
+            asked = true;
+            bool isNew = false;
+            for (const std::string& p : PairProblems(host, isNew)) {
+                problems.push_back("after the start: " + p);
+            }
+            problems[0] = isNew ? "new" : "old";
+            std::string detail;
+            expect(CheckArchive({}, 0.0f, host / "archive", detail).Ok(),
+                   "archive check: " + detail);
+            for (const std::string& name : HiddenNames(host)) {
+                problems.push_back("left behind: " + name);
+            }
+            return true;
+        };
         std::string log;
-        GenerateOptions declined = options;
-        declined.yes = false;
-        expect(Generate(declined, log) == 1, "the start after the kill: " + log);
-        bool isNew = false;
-        for (const std::string& p : PairProblems(host, isNew)) {
-            problems.push_back("after the start: " + p);
-        }
-        problems[0] = isNew ? "new" : "old";
-        std::string detail;
-        expect(CheckArchive({}, 0.0f, host / "archive", detail).Ok(), "archive check: " + detail);
-        for (const std::string& name : HiddenNames(host)) {
-            problems.push_back("left behind: " + name);
-        }
+        expect(Generate(next, log) == 0, "the start after the kill and its generation: " + log);
+        expect(asked, "the start after the kill asked no security question: " + log);
 
-        // And the next generation succeeds.
-        expect(Generate(options, log) == 0, "the next generation: " + log);
+        bool isNew = false;
         for (const std::string& p : PairProblems(host, isNew)) {
             problems.push_back("after the next generation: " + p);
         }
