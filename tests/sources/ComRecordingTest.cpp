@@ -78,6 +78,19 @@ struct Link {
     }
 };
 
+// Runs `one` for every case at once, each on a thread of its own: a case mostly
+// waits on its line, and the cases share nothing.
+template <typename Case, std::size_t N, typename Fn>
+void EachSideBySide(const Case (&cases)[N], const Fn& one) {
+    std::vector<std::thread> threads;
+    for (const Case& c : cases) {
+        threads.emplace_back([&one, &c] { one(c); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+}
+
 GeneratorSimConfig Misbehaving(const std::string& command, ReplyStyle style) {
     GeneratorSimConfig c;
     c.replies[command] = style;
@@ -280,8 +293,9 @@ TEST(ComRecordingChannelTest, ReadLineCutsOverlongRepliesAndKeepsInStep) {
 TEST(ComRecordingHandshakeTest, ASurplusReplyLineShiftsNothingAndNeverBecomesData) {
     // One line too many after any reply: the next command still gets its own
     // answer, and the stream holds the device's random bytes only.
-    for (const char* command :
-         {"#devname#", "#appversion#", "#rnd delay 10#", "#rnd bytes", "#rnd rnd#"}) {
+    const char* const commands[] = {"#devname#", "#appversion#", "#rnd delay 10#", "#rnd bytes",
+                                    "#rnd rnd#"};
+    EachSideBySide(commands, [](const char* command) {
         SCOPED_TRACE(command);
         GeneratorSimConfig config = Misbehaving(command, ReplyStyle::kExtraLine);
         config.seed = 7;
@@ -294,7 +308,7 @@ TEST(ComRecordingHandshakeTest, ASurplusReplyLineShiftsNothingAndNeverBecomesDat
         const std::vector<uint8_t> stream = link.sim.Stream();
         ASSERT_GE(stream.size(), 4096u);
         EXPECT_TRUE(std::equal(link.buffer.begin(), link.buffer.end(), stream.begin()));
-    }
+    });
 }
 
 TEST(ComRecordingHandshakeTest, EmptyLabelGetsNameAndVersion) {
@@ -324,14 +338,14 @@ TEST(ComRecordingHandshakeTest, EveryRefusedReplyHasItsResult) {
         {"#rnd bytes", ReplyStyle::kLowerCase, kHandshakeBadByteCount, true},
         {"#rnd rnd#", ReplyStyle::kNoBlank, kHandshakeBadRandomMode, true},
     };
-    for (const Case& c : cases) {
+    EachSideBySide(cases, [](const Case& c) {
         SCOPED_TRACE(c.command);
         Link link(Misbehaving(c.command, c.style));
         EXPECT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), c.result);
         EXPECT_EQ(link.dialog.GetText(kSourceLabel) != kHardwareLabel, c.labelFilled);
         // The channel stays open after a failed handshake.
         EXPECT_TRUE(link.gen.IsOpen());
-    }
+    });
 }
 
 TEST(ComRecordingHandshakeTest, SilentDeviceIsNoAnswerAfterTheAnswerLimit) {
