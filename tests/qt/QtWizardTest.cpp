@@ -680,7 +680,7 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
 // is taken for the replies of the new handshake.
 TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
     tools::GeneratorSimConfig config;
-    config.bytesPerSecond = 4000000;
+    config.bytesPerSecond = 10000000;
     config.seed = 7;
     tools::GeneratorSim sim(config);
     ASSERT_NO_FATAL_FAILURE(OfferGenerator(sim));
@@ -691,7 +691,7 @@ TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
             program().generator->ReceivedCount() > 0) {
             pressed = true;
             // Long enough for the stream to fill the line's buffers.
-            boxDelay_ = std::chrono::milliseconds(200);
+            boxDelay_ = std::chrono::milliseconds(50);
             Click(kCancel);
             boxDelay_ = std::chrono::milliseconds(0);
         }
