@@ -419,7 +419,7 @@ TEST_F(GenerateTest, OnATerminalThePassphraseAndTheQuestionAreAsked) {
 
 TEST_F(GenerateTest, InterruptCancelsTheTransferAndInstallsNothing) {
     tools::GeneratorSimConfig config;
-    config.bytesPerSecond = 100000;
+    config.bytesPerSecond = 400000;
     tools::GeneratorSim sim(config);
     std::string error;
     ASSERT_TRUE(sim.Open(error)) << error;
@@ -463,11 +463,11 @@ TEST_F(GenerateTest, SilentGeneratorEndsTheTransferWithItsMessage) {
 
 // A generator that sticks on one value mid-stream: the health tests end the
 // transfer within seconds of the sticking, with their own message, and
-// nothing is installed. At 100,000 bytes a second the whole PAD would take
-// another ten seconds.
+// nothing is installed. At 400,000 bytes a second the whole PAD would take
+// almost three seconds more.
 TEST_F(GenerateTest, StuckGeneratorEndsTheTransferWithinSeconds) {
     tools::GeneratorSimConfig config;
-    config.bytesPerSecond = 100000;
+    config.bytesPerSecond = 400000;
     config.stickAfter = 20000;
     config.stickValue = 0x5A;
     tools::GeneratorSim sim(config);

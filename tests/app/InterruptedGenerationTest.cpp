@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -162,6 +163,30 @@ bool ChildrenCanSeeAFolderElsewhere(const fs::path& scratch) {
 
 using test::FactsOf;
 using test::PadFacts;
+
+// Whether the file holds exactly `bytes`, read a piece at a time: every point
+// looks at its PAD twice, and a whole copy in fresh memory would cost more than
+// the comparison.
+bool HoldsExactly(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (fs::file_size(path, ec) != bytes.size() || ec) {
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char piece[65536];
+    std::size_t at = 0;
+    bool same = true;
+    for (ssize_t n; same && (n = ::read(fd, piece, sizeof piece)) > 0;) {
+        const auto got = static_cast<std::size_t>(n);
+        same = at + got <= bytes.size() && std::memcmp(piece, bytes.data() + at, got) == 0;
+        at += got;
+    }
+    ::close(fd);
+    return same && at == bytes.size();
+}
 
 // Every hidden name under `folder`, at any depth.
 std::vector<std::string> HiddenNames(const fs::path& folder) {
@@ -307,9 +332,8 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
     // tells which it was.
     std::vector<std::string> PairProblems(const fs::path& host, bool& isNew) const {
         std::vector<std::string> problems;
-        const std::vector<uint8_t> pad = test::ReadBytes(host / "PAD");
-        const bool isOld = pad == oldPad_;
-        isNew = !isOld && pad == newPad_;
+        const bool isOld = HoldsExactly(host / "PAD", oldPad_);
+        isNew = !isOld && HoldsExactly(host / "PAD", newPad_);
         if (!isOld && !isNew) {
             return {"PAD is neither the old nor the new one"};
         }

@@ -37,11 +37,11 @@ TEST(SoundSettingsLauncher, TriesInOrderAndWaitsFromItsStart) {
         tried.push_back(command.front());
         return command.front() == "second";
     });
-    launcher.SetDuration(200ms);
+    launcher.SetDuration(50ms);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(launcher.Start(), 0);
     launcher.WaitWhileRunning({});
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, 200ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 50ms);
     EXPECT_EQ(tried, (std::vector<std::string>{"first", "second"}));
     EXPECT_TRUE(launcher.ProgramStarted());
     EXPECT_EQ(launcher.StartedIndex(), 1);

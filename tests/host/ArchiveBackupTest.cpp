@@ -299,9 +299,9 @@ TEST(BackupPadFile, MinimumDurationIsKeptWhilePumping) {
     std::atomic<int> pumped{0};
     std::string detail;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(BackupPadFile([&] { ++pumped; }, 0.1f, host.padPath(), host.archiveFolder(), detail),
+    EXPECT_EQ(BackupPadFile([&] { ++pumped; }, 0.04f, host.padPath(), host.archiveFolder(), detail),
               ArchiveResult{});
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
     EXPECT_GT(pumped.load(), 0);
 }
 

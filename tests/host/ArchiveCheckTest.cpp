@@ -262,8 +262,8 @@ TEST(CheckArchive, MinimumDurationIsKeptWhilePumping) {
     std::atomic<int> pumped{0};
     std::string detail;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(CheckArchive([&] { ++pumped; }, 0.1f, dir / "archive", detail), ArchiveResult{});
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(CheckArchive([&] { ++pumped; }, 0.04f, dir / "archive", detail), ArchiveResult{});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
     EXPECT_GT(pumped.load(), 0);
 }
 

@@ -270,7 +270,8 @@ TEST(ComRecordingChannelTest, PollNeverWritesBeyondASmallTarget) {
     link.gen.SetTarget(small);
     ASSERT_EQ(link.gen.Open(), err::kOk);
     link.gen.SendLine("#devname#");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The simulator writes its reply in one piece.
+    ASSERT_TRUE(link.gen.WaitForInput(std::chrono::seconds(2)));
     EXPECT_EQ(link.gen.Poll(), -1);
     EXPECT_EQ(link.gen.ReceivedCount(), 0);
 }
@@ -393,8 +394,8 @@ TEST(ComRecordingReceiveTest, BurstBeyondTheCountIsCut) {
 TEST(ComRecordingReceiveTest, PauseBeyondTheSilenceLimitCountsAsInterrupted) {
     GeneratorSimConfig config;
     config.pauseAfter = 4000;
-    config.pauseSeconds = 0.2;  // twice the short silence limit
-    static_assert(test::kQuickSilenceLimit.silence == std::chrono::milliseconds(100));
+    config.pauseSeconds = 0.1;  // twice the short silence limit
+    static_assert(test::kQuickSilenceLimit.silence == std::chrono::milliseconds(50));
     Link link(config, 10000, test::kQuickSilenceLimit);
     ASSERT_EQ(GeneratorHandshake(link.gen, link.dialog, kSourceLabel), err::kOk);
     link.Transfer();

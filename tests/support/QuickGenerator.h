@@ -24,12 +24,12 @@ inline constexpr GeneratorTiming kQuickGenerator{.settle = std::chrono::millisec
 // shorter still; a device that does answer keeps kQuickGenerator's margins.
 inline constexpr GeneratorTiming kQuickAnswerLimit = [] {
     GeneratorTiming t = kQuickGenerator;
-    t.answer = std::chrono::milliseconds(150);
+    t.answer = std::chrono::milliseconds(60);
     return t;
 }();
 inline constexpr GeneratorTiming kQuickSilenceLimit = [] {
     GeneratorTiming t = kQuickGenerator;
-    t.silence = std::chrono::milliseconds(100);
+    t.silence = std::chrono::milliseconds(50);
     return t;
 }();
 
