@@ -546,11 +546,15 @@ void ReceiveLoop(cCOMrecording& generator, Dialog& dialog, const std::function<v
         } else {
             // Nothing (or a read error, e.g. an unplugged adapter): wait rather
             // than spin, and let the silence count towards the time-out. The
-            // wait ends early when bytes arrive, so a fast line is not held up.
+            // wait ends early when bytes arrive, so a fast line is not held up,
+            // and never runs far past the silence limit.
+            const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tData);
+            const auto wait = std::clamp(generator.Timing().silence - quiet, std::chrono::milliseconds(1),
+                                         std::chrono::milliseconds(100));
             if (n == 0) {
-                (void)generator.WaitForInput(std::chrono::milliseconds(100));
+                (void)generator.WaitForInput(wait);
             } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::this_thread::sleep_for(wait);
             }
             if (Clock::now() - tData > generator.Timing().silence) {
                 generator.SetTimedOut(1);
