@@ -65,8 +65,8 @@ void KillingHook(std::string_view, const fs::path&) {
 }
 
 // The snapshotting generation: the folder it works in, where the copies go, and
-// the pipes to the test (the number of each copy out, an acknowledgement back
-// once a slot is free for its point).
+// the pipes to the test (the number of each change and what was done before it
+// out, an acknowledgement back once a slot is free for its point).
 std::mutex g_snapshotMutex;
 fs::path g_snapshotHost;
 fs::path g_snapshotFolder;
@@ -85,11 +85,25 @@ void WriteAll(int fd, const void* data, std::size_t size) {
     }
 }
 
-bool ReadInt(int fd, int& value) {
-    char* p = reinterpret_cast<char*>(&value);
+// What the snapshotting run did before a change.
+enum class Before : int {
+    kCopied,
+    kCopyFailed,
+    // A sync changes nothing that can be seen in the folder: a kill before it
+    // leaves what a kill before the next change leaves, so no copy is made.
+    kSameAsNext,
+};
+
+struct ChangeMessage {
+    int k = 0;
+    Before before = Before::kCopied;
+};
+
+bool ReadMessage(int fd, ChangeMessage& message) {
+    char* p = reinterpret_cast<char*>(&message);
     std::size_t got = 0;
-    while (got < sizeof value) {
-        const ssize_t n = ::read(fd, p + got, sizeof value - got);
+    while (got < sizeof message) {
+        const ssize_t n = ::read(fd, p + got, sizeof message - got);
         if (n <= 0) {
             return false;
         }
@@ -100,13 +114,15 @@ bool ReadInt(int fd, int& value) {
 
 // Before each change: the folder as a kill at this moment would leave it. The
 // lock holds every other change of the run back until the copy is complete.
-void SnapshottingHook(std::string_view, const fs::path&) {
+void SnapshottingHook(std::string_view operation, const fs::path&) {
     std::lock_guard<std::mutex> lock(g_snapshotMutex);
-    int k = ++g_changes;
-    std::error_code ec;
-    fs::copy(g_snapshotHost, g_snapshotFolder / std::to_string(k),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    const int message = ec ? -k : k;
+    ChangeMessage message{++g_changes, Before::kSameAsNext};
+    if (operation != "sync") {
+        std::error_code ec;
+        fs::copy(g_snapshotHost, g_snapshotFolder / std::to_string(message.k),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        message.before = ec ? Before::kCopyFailed : Before::kCopied;
+    }
     WriteAll(g_toTest, &message, sizeof message);
     char ack = 0;
     (void)::read(g_fromTest, &ack, 1);
@@ -269,8 +285,9 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
 
     // One whole generation that copies its folder before each of its file
     // changes, handing each copy's number to `onCopy` as it is made (the run
-    // waits meanwhile). Returns the number of changes.
-    int RunSnapshotting(const std::function<void(int)>& onCopy) {
+    // waits meanwhile). Returns the number of changes; `sameAsNext` counts
+    // the changes that needed no copy of their own.
+    int RunSnapshotting(const std::function<void(int)>& onCopy, int& sameAsNext) {
         const fs::path host = FreshHost("run");
         fs::create_directories(dir_.path() / "snapshots");
         int toTest[2];
@@ -303,13 +320,16 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         ::close(toTest[1]);
         ::close(fromTest[0]);
         int changes = 0;
-        for (int message = 0; run > 0 && ReadInt(toTest[0], message);) {
-            if (message < 0) {
-                ADD_FAILURE() << "the folder could not be copied before change " << -message;
+        sameAsNext = 0;
+        ChangeMessage message;
+        for (; run > 0 && ReadMessage(toTest[0], message); changes = message.k) {
+            if (message.before == Before::kCopyFailed) {
+                ADD_FAILURE() << "the folder could not be copied before change " << message.k;
+            } else if (message.before == Before::kCopied) {
+                onCopy(message.k);
             } else {
-                onCopy(message);
+                ++sameAsNext;
             }
-            changes = std::abs(message);
             const char ack = 1;
             WriteAll(fromTest[1], &ack, 1);
         }
@@ -324,6 +344,13 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "the whole generation failed or did not install the new PAD: " << log;
+        // A sync as the very last change: its "next" is the finished folder.
+        if (message.before == Before::kSameAsNext) {
+            fs::copy(host, dir_.path() / "snapshots" / std::to_string(message.k),
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            onCopy(message.k);
+            --sameAsNext;
+        }
         return changes;
     }
 
@@ -523,8 +550,10 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
 
     const bool fromSnapshots = ChildrenCanSeeAFolderElsewhere(dir_.path() / "probe");
     int killedRuns = 0;
+    int sameAsNext = 0;
     if (fromSnapshots) {
-        changes = RunSnapshotting([&](int k) { start(k, [this, k] { return TrySnapshot(k); }); });
+        changes = RunSnapshotting([&](int k) { start(k, [this, k] { return TrySnapshot(k); }); },
+                                  sameAsNext);
         // One point also as a real kill: the copies are started under a name
         // of their own, so only a killed run shows that the lock its process
         // left behind does not stand in the way of the next start.
@@ -542,7 +571,7 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
         running.pop_front();
     }
     EXPECT_GT(changes, 10);
-    EXPECT_EQ(tried, changes + killedRuns);
+    EXPECT_EQ(tried + sameAsNext, changes + killedRuns);
     // Both outcomes occur: early kills undo the install, late ones complete it.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
@@ -551,7 +580,7 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
               << sawNew << " to the new one; "
               << (fromSnapshots ? "copies of one run, and one point killed as well"
                                 : "one killed run each")
-              << ")\n";
+              << "; " << sameAsNext << " points before a sync leave what the next one leaves)\n";
     RecordProperty("interruption_points", changes);
 }
 
