@@ -500,7 +500,8 @@ TEST_F(WizardTest, PreparedMultimediaFileRenewsTheTail) {
     // dialog records the delay instead of waiting).
     program().timing.pageSettle = GenerationTiming{}.pageSettle;
     // Pauses long against the progress steps, so every stage's percent is seen.
-    program().scrawler->SetTiming({std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
+    program().timing.progressStep = std::chrono::milliseconds(1);
+    program().scrawler->SetTiming({std::chrono::milliseconds(4), std::chrono::milliseconds(4)});
     std::vector<int> percents;
     d_.onEveryPump = [&] {
         if (page() == gen::kPageTransfer &&
