@@ -3,7 +3,7 @@
 // name. Starting again must then find a whole installation: the old PAD or the
 // new one byte for byte, the passphrase file that belongs to it, an archive
 // that passes its check, no hidden file of ours anywhere, and a next
-// generation that succeeds.
+// generation that succeeds from every installation the starts leave.
 //
 // What a kill before change k leaves is the folder as it stands at that
 // moment. One generation copies its folder before every change, while no other
@@ -48,6 +48,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPadSize = 3293184;
 constexpr std::size_t kVariant1Size = 1097728;
 constexpr int kKilled = 86;
+// The line of a point whose start declined, leaving the next generation to an
+// earlier point that left the same installation.
+const std::string kNoGeneration = "(no generation: the same installation as an earlier point)";
 const std::string kOldPassphrase = "old passphrase";
 const std::string kNewPassphrase = "correct horse battery staple";
 
@@ -421,9 +424,40 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         return StartAgain(host, options);
     }
 
+    // Whether this point is the first to leave the installation as start-up
+    // left it: every name in it, which PAD, and the small files' bytes. The
+    // archive copies are named by their checksums, which the check has just
+    // confirmed; the archive log is only ever appended to. A next generation
+    // reads nothing else, so one from each such installation stands for all.
+    bool FirstToLeave(const fs::path& host, bool isNew) const {
+        std::string state = isNew ? "new PAD\n" : "old PAD\n";
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(host)) {
+            names.push_back(fs::relative(entry.path(), host).string());
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            state += name + "\n";
+        }
+        for (const char* small : {"vel.phr", "vel.ini"}) {
+            const std::vector<uint8_t> bytes = test::ReadBytes(host / small);
+            state.append(bytes.begin(), bytes.end());
+        }
+        const fs::path marker =
+            dir_.path() / "next-generations" / std::to_string(std::hash<std::string>{}(state));
+        const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        ::close(fd);
+        return true;
+    }
+
     // After the kill, in the host the killed run left: the next start mends
     // what the kill left, which is looked at when the security question comes
-    // (nothing has changed since start-up), and the generation in it succeeds.
+    // (nothing has changed since start-up). The first start to leave a given
+    // installation says Yes and its generation must succeed; the others say
+    // No.
     std::vector<std::string> StartAgain(const fs::path& host,
                                         const GenerateOptions& options) const {
         std::vector<std::string> problems{"?"};
@@ -433,6 +467,7 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
             }
         };
         bool asked = false;
+        bool generates = false;
         GenerateOptions next = options;
         next.answerReplaceQuestion = [&] {
             asked = true;
@@ -447,11 +482,19 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
             for (const std::string& name : HiddenNames(host)) {
                 problems.push_back("left behind: " + name);
             }
-            return true;
+            generates = problems.size() == 1 && FirstToLeave(host, isNew);
+            return generates;
         };
         std::string log;
-        expect(Generate(next, log) == 0, "the start after the kill and its generation: " + log);
+        const int code = Generate(next, log);
         expect(asked, "the start after the kill asked no security question: " + log);
+        if (!generates) {
+            // Declined: the start alone, as a user who says No would see it.
+            expect(code == 1, "the start after the kill: " + log);
+            problems.push_back(kNoGeneration);
+            return problems;
+        }
+        expect(code == 0, "the start after the kill and its generation: " + log);
 
         bool isNew = false;
         for (const std::string& p : PairProblems(host, isNew)) {
@@ -516,6 +559,8 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
     int sawOld = 0;
     int sawNew = 0;
     int tried = 0;
+    int declined = 0;
+    fs::create_directories(dir_.path() / "next-generations");
     std::deque<PointRun> running;
     auto collect = [&](const PointRun& run) {
         std::string text;
@@ -537,7 +582,11 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
         sawNew += line == "new" ? 1 : 0;
         tried += line == "old" || line == "new" ? 1 : 0;
         while (std::getline(lines, line)) {
-            ADD_FAILURE() << "killed before file change " << run.k << ": " << line;
+            if (line == kNoGeneration) {
+                ++declined;
+            } else {
+                ADD_FAILURE() << "killed before file change " << run.k << ": " << line;
+            }
         }
     };
     auto start = [&](int k, const std::function<std::vector<std::string>()>& work) {
@@ -575,12 +624,15 @@ TEST_P(InterruptedGeneration, EveryFileChangeIsASafePlaceToDie) {
     // Both outcomes occur: early kills undo the install, late ones complete it.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
+    EXPECT_GT(tried - declined, 1);
     std::cout << "Variant " << GetParam() << ": " << changes << " interruption points tried, "
               << tried << " starts after a kill (" << sawOld << " mended to the old PAD, "
               << sawNew << " to the new one; "
               << (fromSnapshots ? "copies of one run, and one point killed as well"
                                 : "one killed run each")
-              << "; " << sameAsNext << " points before a sync leave what the next one leaves)\n";
+              << "; " << sameAsNext << " points before a sync leave what the next one leaves); "
+              << tried - declined << " next generations, one from each installation the starts "
+              << "left\n";
     RecordProperty("interruption_points", changes);
 }
 
