@@ -130,6 +130,19 @@ protected:
         }
     }
 
+    // A run that replaced the whole PAD by `pad`: a passphrase file for it
+    // with only the second entry in use, and the new and the old PAD archived.
+    void ExpectWholePadReplacedBy(const std::vector<uint8_t>& pad) const {
+        EXPECT_TRUE(CurrentPad() == pad);
+        const PhrContent phr = CurrentPhr();
+        EXPECT_EQ(phr.padId, PadIdOf(hostFolder_ / "PAD"));
+        for (std::size_t i = 0; i < phr.entries.size(); ++i) {
+            EXPECT_EQ(phr.entries[i].used, i == 1) << i;
+        }
+        EXPECT_TRUE(ReadBytes(ArchiveCopy(pad)) == pad);
+        EXPECT_TRUE(ReadBytes(ArchiveCopy(oldPad_)) == oldPad_);
+    }
+
     TempDir dir_;
     std::filesystem::path hostFolder_;
     std::vector<uint8_t> oldPad_;

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -33,6 +34,8 @@
 #include "platform/qt/QtText.h"
 #include "tests/app/WizardFixture.h"
 #include "tests/app/WizardPageControls.h"
+#include "tests/app/WizardWalks.h"
+#include "tests/app/WizardWindow.h"
 #include "tests/qt/QtPrinters.h"
 #include "tests/sources/AlsaTestHome.h"
 #include "tools/GeneratorSim.h"
@@ -51,15 +54,14 @@ struct SeenBox {
     QString yesText;  // the Yes button's text, in Qt's own words
 };
 
-class QtWizardTest : public HostProgramTest {
+class QtWizardTest : public HostProgramTest, public WizardWindow {
 protected:
     void SetUp() override {
         HostProgramTest::SetUp();
         Fresh();
     }
 
-    // A new window, as each run of the program has.
-    void Fresh() {
+    void Fresh() override {
         dialog_ = std::make_unique<QtDialog>();
         QtDialog::Seams& seams = dialog_->seams;
         seams.runChild = [this](QDialog& d) { return AnswerChild(d); };
@@ -122,9 +124,7 @@ protected:
         return QDialog::Rejected;
     }
 
-    // Runs the wizard; `script` starts once the window is on screen. A script
-    // that leaves the wizard open fails the test instead of hanging it.
-    int32_t Run(const std::function<void()>& script) {
+    int32_t Run(const std::function<void()>& script) override {
         bool started = false;
         QTimer poll;
         poll.setInterval(5);
@@ -144,30 +144,48 @@ protected:
         poll.start();
         return RunWizard(program(), *dialog_);
     }
+    void AnswerBrowseWith(const std::filesystem::path& file) override {
+        menuChoices_ = {kMenuActivate};
+        files_ = {file};
+    }
 
     QWidget* Window() const { return dialog_->Window(); }
     QWidget* W(ControlId id) const { return dialog_->Widget(id); }
     // The transfer has ended and the summary shows again.
-    bool BackOnTheSummary() const {
-        return W(kSourceLine)->isVisible() && !W(kProgress)->isVisible();
+    bool BackOnTheSummary() const { return Shown(kSourceLine) && !Shown(kProgress); }
+    bool Shown(ControlId id) const override { return W(id)->isVisible(); }
+    bool Enabled(ControlId id) const override { return W(id)->isEnabled(); }
+    bool Checked(ControlId id) const override {
+        return qobject_cast<QAbstractButton*>(W(id))->isChecked();
     }
-    QString Title() const { return qobject_cast<QGroupBox*>(W(kHeader))->title(); }
-    QString TextOf(ControlId id) const {
+    std::string Title() const override {
+        return qobject_cast<QGroupBox*>(W(kHeader))->title().toStdString();
+    }
+    std::string TextOf(ControlId id) const override {
         QWidget* w = W(id);
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            return label->text();
+            return label->text().toStdString();
         }
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            return button->text();
+            return button->text().toStdString();
         }
-        return qobject_cast<QLineEdit*>(w)->text();
+        return qobject_cast<QLineEdit*>(w)->text().toStdString();
     }
-    bool Checked(ControlId id) const { return qobject_cast<QAbstractButton*>(W(id))->isChecked(); }
+    QComboBox* List(ControlId id) const { return qobject_cast<QComboBox*>(W(id)); }
+    int ListCount(ControlId id) const override { return List(id)->count(); }
+    int ListSelection(ControlId id) const override { return List(id)->currentIndex(); }
+    std::vector<ShownBox> Boxes() const override {
+        std::vector<ShownBox> shown;
+        for (const SeenBox& box : boxes_) {
+            shown.push_back({box.caption.toStdString(), box.text.toStdString()});
+        }
+        return shown;
+    }
 
     // A mouse click where the user would click: on the window at the control's
     // place, so only what is shown, enabled and on top receives it. Option
     // buttons are clicked on their round indicator.
-    void Click(ControlId id) {
+    void Click(ControlId id) override {
         QWidget* w = W(id);
         ASSERT_TRUE(w->isVisible()) << id;
         const bool option = w->inherits("QRadioButton");
@@ -176,19 +194,15 @@ protected:
         ASSERT_EQ(Window()->childAt(w->mapTo(Window(), local)), w) << id << " is covered";
         QTest::mouseClick(Window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(Window(), local));
     }
-    // Down arrow in a drop-down list that has the focus.
-    void ArrowDown(ControlId id) {
-        W(id)->setFocus();
-        QTest::keyClick(Window()->windowHandle(), Qt::Key_Down);
+    // The user goes down the list with the Down arrow, one entry a key.
+    void Choose(ControlId id, int index) override {
+        for (int i = 0; i < ListCount(id) && ListSelection(id) < index; ++i) {
+            W(id)->setFocus();
+            QTest::keyClick(Window()->windowHandle(), Qt::Key_Down);
+        }
+        ASSERT_EQ(ListSelection(id), index) << id;
     }
-
-    // Waits, letting the program work, until `done` holds.
-    // Next, the source, Next: from page 1 to the summary.
-    void ToSummary(ControlId source) {
-        Click(kNext);
-        Click(source);
-        Click(kNext);
-    }
+    void CloseBox() override { Window()->close(); }
     // A generator simulator, running, as the only port the wizard offers.
     void OfferGenerator(tools::GeneratorSim& sim) {
         std::string error;
@@ -202,22 +216,12 @@ protected:
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, step);
     }
-    static bool WaitUntil(const std::function<bool()>& done) {
+    bool WaitUntil(const std::function<bool()>& done) override {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             QTest::qWait(5);
         }
         return done();
-    }
-
-    std::set<ControlId> Shown(const std::vector<ControlId>& ids) const {
-        std::set<ControlId> shown;
-        for (ControlId id : ids) {
-            if (W(id)->isVisible()) {
-                shown.insert(id);
-            }
-        }
-        return shown;
     }
 
     std::unique_ptr<QtDialog> dialog_;
@@ -238,50 +242,18 @@ protected:
 TEST_F(QtWizardTest, WholeGenerationFromARandomNumberFile) {
     const std::vector<uint8_t> random = SeededBytes(21, kVariant2Size);
     const auto file = WriteSourceFile("random.bin", random);
-    menuChoices_ = {kMenuActivate};
-    files_ = {file};
+    AnswerBrowseWith(file);
     const int32_t result = Run([&] {
-        EXPECT_EQ(Title(), QStringLiteral("Options"));
-        EXPECT_EQ(TextOf(kLocationField), qt::PathToQt(hostFolder_));
-        EXPECT_TRUE(Checked(kVariant1));
-        Click(kVariant2);
-        EXPECT_TRUE(Checked(kVariant2));
-        EXPECT_FALSE(Checked(kVariant1));
-
-        Click(kNext);  // the security question, then the archive is checked and backed up
-        EXPECT_EQ(Title(), QStringLiteral("Method"));
-        EXPECT_TRUE(Checked(kSourceFile));
-        EXPECT_FALSE(W(kFileModeLabel)->isVisible());
-        Click(kBrowse);
-        EXPECT_TRUE(W(kFileModeLabel)->isVisible());
-        EXPECT_EQ(TextOf(kFileModeLabel), QStringLiteral("Activate random number file"));
-        EXPECT_EQ(TextOf(kFileField), qt::PathToQt(file));
-
-        Click(kNext);  // the file is read and assessed here
-        EXPECT_EQ(Title(), QStringLiteral("Version 2 (Replace entire PAD-file; Size: 3 MB)"));
-        EXPECT_EQ(TextOf(kSourceLine), QStringLiteral("Activate random number file"));
-        EXPECT_EQ(TextOf(kSourceValue), qt::PathToQt(file));
-        EXPECT_EQ(TextOf(kLocationValue), qt::PathToQt(hostFolder_));
-
-        Click(kNext);  // page 4 is painted, then the generation timer starts the work
-        EXPECT_TRUE(W(kProgress)->isVisible());
-        EXPECT_FALSE(W(kNext)->isEnabled());
-        EXPECT_FALSE(W(kBack)->isEnabled());
-        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible(); }));
-
-        // Page 5.
-        EXPECT_EQ(TextOf(kFinalMessage),
-                  qt::ToQt(program().Text(31) + "\r\n" + program().Text(32)));
-        EXPECT_EQ(TextOf(kFinalMessage).count(QLatin1Char('\n')), 2);
-        EXPECT_EQ(TextOf(kNext), QStringLiteral("OK"));
-        EXPECT_EQ(TextOf(kBack), QStringLiteral("Open location"));
-        EXPECT_FALSE(W(kCancel)->isVisible());
-        EXPECT_FALSE(W(kProgress)->isVisible());
-        EXPECT_TRUE(W(kNext)->isEnabled());
+        ToSummaryOfAWholeFile(*this, file, hostFolder_);
+        ASSERT_NO_FATAL_FAILURE(TransferToTheLastPage(*this));
+        const std::string message = TextOf(kFinalMessage);
+        EXPECT_EQ(message,
+                  qt::ToQt(program().Text(31) + "\r\n" + program().Text(32)).toStdString());
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 2);
         Click(kBack);
         ASSERT_EQ(opened_.size(), 1u);
         EXPECT_EQ(opened_[0], QUrl::fromLocalFile(qt::PathToQt(hostFolder_)));
-        EXPECT_TRUE(W(kFinalMessage)->isVisible());
+        EXPECT_TRUE(Shown(kFinalMessage));
         Click(kNext);
     });
     EXPECT_EQ(result, wizard::kFinished);
@@ -295,89 +267,22 @@ TEST_F(QtWizardTest, WholeGenerationFromARandomNumberFile) {
     EXPECT_EQ(fileFilters_[0], QStringList({QStringLiteral("All files (*)"),
                                             QStringLiteral("Audio files (*.wav)")}));
     EXPECT_EQ(passphrasePrompts_, 1);
-
-    EXPECT_TRUE(CurrentPad() == random);
-    const PhrContent phr = CurrentPhr();
-    EXPECT_EQ(phr.padId, PadIdOf(hostFolder_ / "PAD"));
-    for (std::size_t i = 0; i < phr.entries.size(); ++i) {
-        EXPECT_EQ(phr.entries[i].used, i == 1) << i;
-    }
-    EXPECT_TRUE(ReadBytes(ArchiveCopy(random)) == random);
-    EXPECT_TRUE(ReadBytes(ArchiveCopy(oldPad_)) == oldPad_);
+    ExpectWholePadReplacedBy(random);
 }
 
 TEST_F(QtWizardTest, PagesShowTheirControlsAndBackAndCancelWork) {
     const WizardPageControls pages;
     const auto file = WriteSourceFile("random.bin", SeededBytes(5, kVariant1Size));
-    menuChoices_ = {kMenuActivate};
-    files_ = {file};
-
-    int32_t result = Run([&] {
-        EXPECT_EQ(Shown(pages.watched), pages.page1);
-        EXPECT_FALSE(W(kBack)->isEnabled());
-        Click(kNext);
-        EXPECT_EQ(Shown(pages.watched), pages.page2);
-        EXPECT_TRUE(W(kBrowse)->isEnabled());
-        EXPECT_FALSE(W(kPortList)->isEnabled());
-        EXPECT_FALSE(W(kAudioDevices)->isEnabled());
-
-        Click(kSourceHardware);
-        std::set<ControlId> expected = pages.page2;
-        expected.insert(pages.serial.begin(), pages.serial.end());
-        EXPECT_EQ(Shown(pages.watched), expected);
-        EXPECT_TRUE(W(kPortList)->isEnabled());
-        EXPECT_FALSE(W(kBrowse)->isEnabled());
-        EXPECT_FALSE(W(kFileField)->isEnabled());
-
-        Click(kSourceSound);
-        EXPECT_EQ(Shown(pages.watched), With(pages.page2, {kSoundHint}));
-        EXPECT_TRUE(W(kAudioDevices)->isEnabled());
-        EXPECT_FALSE(W(kPortList)->isEnabled());
-        EXPECT_FALSE(W(kBrowse)->isEnabled());
-
-        Click(kSourceFile);
-        EXPECT_EQ(Shown(pages.watched), pages.page2);
-        Click(kBrowse);
-        EXPECT_EQ(Shown(pages.watched), With(pages.page2, {kFileModeLabel}));
-        Click(kSourceSound);
-        EXPECT_EQ(Shown(pages.watched), With(pages.page2, {kSoundHint}));
-        Click(kSourceFile);
-
-        Click(kNext);
-        EXPECT_EQ(Shown(pages.watched), pages.page3);
-        EXPECT_TRUE(W(kBack)->isEnabled());
-        Click(kBack);
-        EXPECT_EQ(Title(), QStringLiteral("Method"));
-        EXPECT_EQ(Shown(pages.watched), With(pages.page2, {kFileModeLabel}));
-        Click(kBack);
-        EXPECT_EQ(Title(), QStringLiteral("Options"));
-        EXPECT_EQ(Shown(pages.watched), pages.page1);
-        EXPECT_FALSE(W(kBack)->isEnabled());
+    AnswerBrowseWith(file);
+    const int32_t result = Run([&] {
+        WalkThePagesAndBack(*this, pages, [&] { Click(kNext); });
         Click(kCancel);
     });
     EXPECT_EQ(result, wizard::kCancelled);
 
     // Cancel on the source and on the summary page ends the wizard as well;
     // the close box ends it outside a transfer.
-    for (int page : {2, 3, 0}) {
-        Fresh();
-        menuChoices_ = {kMenuActivate};
-        files_ = {file};
-        result = Run([&] {
-            if (page == 0) {
-                Window()->close();
-                return;
-            }
-            Click(kNext);
-            if (page == 3) {
-                Click(kBrowse);
-                Click(kNext);
-                EXPECT_EQ(Shown(pages.watched), pages.page3);
-            }
-            Click(kCancel);
-        });
-        EXPECT_EQ(result, page == 0 ? wizard::kClosed : wizard::kCancelled) << page;
-    }
+    CancelAndCloseEndTheWizard(*this, {2, 3, 0}, file, pages);
     ExpectHostUnchanged();
 }
 
@@ -387,30 +292,20 @@ TEST_F(QtWizardTest, CancelDuringATransferAsksFirst) {
     // Runs on every pass of the event loop, so also inside the recording loop.
     QTimer presser;
     OnEveryPass(presser, [&] {
-        if (presses < 2 && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
+        if (presses < 2 && Shown(kProgress) && Enabled(kCancel)) {
             boxAnswers_.push_back(presses == 0 ? QMessageBox::No : QMessageBox::Yes);
             ++presses;
             Click(kCancel);
         }
     });
     const int32_t result = Run([&] {
-        ToSummary(kSourceSound);
+        ToSummary(*this, kSourceSound);
         presser.start();
-        Click(kNext);
-        ASSERT_TRUE(WaitUntil([&] { return presses == 2 && W(kSourceLine)->isVisible(); }));
-        presser.stop();
-        // Back on the summary, ready for another try.
-        EXPECT_FALSE(W(kProgress)->isVisible());
-        EXPECT_TRUE(W(kNext)->isEnabled());
-        EXPECT_TRUE(W(kCancel)->isEnabled());
-        Click(kCancel);
+        TransferCancelledOnSecondAsking(*this, presses);
     });
+    presser.stop();
     EXPECT_EQ(result, wizard::kCancelled);
-    ASSERT_EQ(boxes_.size(), 3u);  // the security question and two cancel questions
-    for (std::size_t i : {1u, 2u}) {
-        EXPECT_EQ(boxes_[i].text, QStringLiteral("Cancel current process?"));
-        EXPECT_EQ(boxes_[i].caption, QStringLiteral("Keymill"));
-    }
+    ExpectTwoCancelQuestions(*this);
     EXPECT_LT(program().recorder->ProducedCount(), kVariant1Size);
     ExpectHostUnchanged();
 }
@@ -425,33 +320,14 @@ TEST_F(QtWizardTest, OnlyASinglePortIsPreselected) {
 
     generator.SetPortCandidates({second.SlavePath()});
     Wizard(program(), *dialog_).Build();
-    auto* ports = qobject_cast<QComboBox*>(W(kPortList));
-    ASSERT_EQ(ports->count(), 1);
-    EXPECT_EQ(ports->currentIndex(), 0);
-    EXPECT_EQ(ports->currentText(), QString::fromStdString(second.SlavePath()));
-    EXPECT_EQ(generator.Port(), second.SlavePath());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheOnlyPortTaken(*this, generator, second.SlavePath()));
+    EXPECT_EQ(List(kPortList)->currentText(), QString::fromStdString(second.SlavePath()));
 
     Fresh();
     generator.SetPort("");
     generator.SetPortCandidates({first.SlavePath(), second.SlavePath()});
-    const int32_t result = Run([&] {
-        auto* list = qobject_cast<QComboBox*>(W(kPortList));
-        EXPECT_EQ(list->count(), 2);
-        EXPECT_EQ(list->currentIndex(), -1);
-        EXPECT_EQ(generator.Port(), "");
-        Click(kNext);
-        Click(kSourceHardware);
-        // The user's choices in the lists reach the generator.
-        ArrowDown(kPortList);
-        EXPECT_EQ(generator.Port(), first.SlavePath());
-        ArrowDown(kPortList);
-        EXPECT_EQ(generator.Port(), second.SlavePath());
-        const int parity = qobject_cast<QComboBox*>(W(kParityList))->currentIndex();
-        ArrowDown(kParityList);
-        EXPECT_EQ(generator.ParityType(), parity + 1);
-        EXPECT_EQ(generator.ParityEnabled(), 1);
-        Click(kCancel);
-    });
+    const int32_t result =
+        Run([&] { ChooseAmongTwoPorts(*this, generator, first.SlavePath(), second.SlavePath()); });
     EXPECT_EQ(result, wizard::kCancelled);
 }
 
@@ -474,7 +350,7 @@ TEST_F(QtWizardTest, KeyboardWorksAsInADialog) {
     int escapes = 0;
     QTimer presser;
     OnEveryPass(presser, [&] {
-        if (escapes == 0 && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
+        if (escapes == 0 && Shown(kProgress) && Enabled(kCancel)) {
             ++escapes;
             key(Qt::Key_Escape);
         }
@@ -495,13 +371,13 @@ TEST_F(QtWizardTest, KeyboardWorksAsInADialog) {
 
         W(kVariant1)->setFocus();
         key(Qt::Key_Return);
-        EXPECT_EQ(Title(), QStringLiteral("Method"));
+        EXPECT_EQ(Title(), "Method");
         Click(kSourceSound);
         key(Qt::Key_Return);
-        EXPECT_TRUE(W(kSourceLine)->isVisible());
+        EXPECT_TRUE(Shown(kSourceLine));
         presser.start();
         key(Qt::Key_Return);
-        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Shown(kFinalMessage); }));
         presser.stop();
         EXPECT_EQ(QApplication::focusWidget(), W(kNext));
         EXPECT_NE(QApplication::focusWidget(), W(kSourceValue));
@@ -526,9 +402,9 @@ TEST_F(QtWizardTest, OpenLocationWithoutAFileManagerSaysSo) {
     AlsaTestHome home(NoiseSpelling(SeededBytes(44, kVariant1Size)));
     dialog_->seams.openUrl = [](const QUrl&) { return false; };
     const int32_t result = Run([&] {
-        ToSummary(kSourceSound);
+        ToSummary(*this, kSourceSound);
         Click(kNext);
-        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Shown(kFinalMessage); }));
         boxes_.clear();
         Click(kBack);
         ASSERT_EQ(boxes_.size(), 1u);
@@ -544,8 +420,7 @@ TEST_F(QtWizardTest, OpenLocationWithoutAFileManagerSaysSo) {
 // gives the message about the limit.
 TEST_F(QtWizardTest, ThePassphraseLimitIsSeen) {
     const auto file = WriteSourceFile("random.bin", SeededBytes(45, kVariant2Size));
-    menuChoices_ = {kMenuActivate};
-    files_ = {file};
+    AnswerBrowseWith(file);
     passphrase_ = QString(70, QLatin1Char('k'));
     passphraseAnswers_ = 1;  // asked again after the message: cancelled then
     const int32_t result = Run([&] {
@@ -553,8 +428,8 @@ TEST_F(QtWizardTest, ThePassphraseLimitIsSeen) {
         Click(kNext);
         Click(kBrowse);
         Click(kNext);
-        Click(kNext);                              // the passphrase is asked for here
-        EXPECT_TRUE(W(kSourceLine)->isVisible());  // still the summary
+        Click(kNext);                     // the passphrase is asked for here
+        EXPECT_TRUE(Shown(kSourceLine));  // still the summary
         Click(kCancel);
     });
     EXPECT_EQ(result, wizard::kCancelled);
@@ -595,13 +470,12 @@ TEST_F(QtWizardTest, FileDialogStartsAtHomeAndQuestionsTheOwnPad) {
     program().host.home = home;
     program().host.pictures = home / "Pictures";
     program().host.documents.clear();
-    menuChoices_ = {kMenuActivate};
-    files_ = {hostFolder_ / "PAD"};
+    AnswerBrowseWith(hostFolder_ / "PAD");
     boxAnswers_ = {QMessageBox::Yes, QMessageBox::No};  // security question, own PAD
     const int32_t result = Run([&] {
         Click(kNext);
         Click(kBrowse);
-        EXPECT_EQ(TextOf(kFileField), QString());
+        EXPECT_EQ(TextOf(kFileField), "");
         Click(kCancel);
     });
     EXPECT_EQ(result, wizard::kCancelled);
@@ -652,7 +526,7 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
     bool pressed = false;
     QTimer presser;
     OnEveryPass(presser, [&] {
-        if (!pressed && W(kProgress)->isVisible() && W(kCancel)->isEnabled()) {
+        if (!pressed && Shown(kProgress) && Enabled(kCancel)) {
             pressed = true;
             Click(kCancel);
         }
@@ -660,7 +534,7 @@ TEST_F(QtWizardTest, CancelEndsTheHandshakeWithASilentGenerator) {
     const auto started = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration took{};
     const int32_t result = Run([&] {
-        ToSummary(kSourceHardware);
+        ToSummary(*this, kSourceHardware);
         presser.start();
         Click(kNext);
         ASSERT_TRUE(WaitUntil([&] { return pressed && BackOnTheSummary(); }));
@@ -687,7 +561,7 @@ TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
     bool pressed = false;
     QTimer presser;
     OnEveryPass(presser, [&] {
-        if (!pressed && W(kProgress)->isVisible() && W(kCancel)->isEnabled() &&
+        if (!pressed && Shown(kProgress) && Enabled(kCancel) &&
             program().generator->ReceivedCount() > 0) {
             pressed = true;
             // Long enough for the stream to fill the line's buffers.
@@ -697,15 +571,15 @@ TEST_F(QtWizardTest, ASecondTryAfterACancelledTransferWorks) {
         }
     });
     const int32_t result = Run([&] {
-        ToSummary(kSourceHardware);
+        ToSummary(*this, kSourceHardware);
         presser.start();
         Click(kNext);
         ASSERT_TRUE(WaitUntil([&] { return pressed && BackOnTheSummary(); }));
         presser.stop();
         Click(kNext);
-        ASSERT_TRUE(WaitUntil([&] { return W(kFinalMessage)->isVisible() || BackOnTheSummary(); }));
-        EXPECT_TRUE(W(kFinalMessage)->isVisible());
-        Click(W(kFinalMessage)->isVisible() ? kNext : kCancel);
+        ASSERT_TRUE(WaitUntil([&] { return Shown(kFinalMessage) || BackOnTheSummary(); }));
+        EXPECT_TRUE(Shown(kFinalMessage));
+        Click(Shown(kFinalMessage) ? kNext : kCancel);
     });
     EXPECT_EQ(result, wizard::kFinished);
     // The questions only; no "data reception is interrupted".

@@ -32,6 +32,8 @@
 #include "platform/win32/Win32Dialog.h"
 #include "tests/app/WizardFixture.h"
 #include "tests/app/WizardPageControls.h"
+#include "tests/app/WizardWalks.h"
+#include "tests/app/WizardWindow.h"
 #include "tests/support/SampleQualityReport.h"
 
 namespace keymill::test {
@@ -119,15 +121,14 @@ class Answerer {
     }
 };
 
-class Win32WizardTest : public HostProgramTest {
+class Win32WizardTest : public HostProgramTest, public WizardWindow {
   protected:
     void SetUp() override {
         HostProgramTest::SetUp();
         Fresh();
     }
 
-    // A new window, as each run of the program has.
-    void Fresh() {
+    void Fresh() override {
         dialog_ = std::make_unique<Win32Dialog>();
         ASSERT_NE(dialog_->Window(), nullptr);
         Win32Dialog::Seams& seams = dialog_->seams;
@@ -172,9 +173,7 @@ class Win32WizardTest : public HostProgramTest {
         };
     }
 
-    // Runs the wizard; `script` starts once the window is on screen. A script
-    // that leaves the wizard open fails the test instead of hanging it.
-    int32_t Run(const std::function<void()>& script) {
+    int32_t Run(const std::function<void()>& script) override {
         dialog_->seams.shown = [this, script] {
             EXPECT_TRUE(::IsWindowVisible(Window()));
             EXPECT_EQ(Utf8Of(Window()), "Keymill");
@@ -186,25 +185,43 @@ class Win32WizardTest : public HostProgramTest {
         };
         return RunWizard(program(), *dialog_);
     }
+    void AnswerBrowseWith(const std::filesystem::path& file) override {
+        menuChoices_ = {kMenuActivate};
+        files_ = {file};
+    }
 
     HWND Window() const { return dialog_->Window(); }
     HWND W(ControlId id) const { return dialog_->Control(id); }
-    std::string Title() const { return Utf8Of(W(kHeader)); }
-    std::string TextOf(ControlId id) const { return Utf8Of(W(id)); }
-    bool Shown(ControlId id) const { return ::IsWindowVisible(W(id)) != 0; }
-    bool Enabled(ControlId id) const { return ::IsWindowEnabled(W(id)) != 0; }
-    bool Checked(ControlId id) const {
+    std::string Title() const override { return Utf8Of(W(kHeader)); }
+    std::string TextOf(ControlId id) const override { return Utf8Of(W(id)); }
+    bool Shown(ControlId id) const override { return ::IsWindowVisible(W(id)) != 0; }
+    bool Enabled(ControlId id) const override { return ::IsWindowEnabled(W(id)) != 0; }
+    bool Checked(ControlId id) const override {
         return ::SendMessageW(W(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
     }
+    int ListCount(ControlId id) const override {
+        return static_cast<int>(::SendMessageW(W(id), CB_GETCOUNT, 0, 0));
+    }
+    // CB_ERR, where nothing is selected, is -1.
+    int ListSelection(ControlId id) const override {
+        return static_cast<int>(::SendMessageW(W(id), CB_GETCURSEL, 0, 0));
+    }
+    std::vector<ShownBox> Boxes() const override {
+        std::vector<ShownBox> shown;
+        for (const SeenBox& box : answers_.boxes) {
+            shown.push_back({box.caption, box.text});
+        }
+        return shown;
+    }
     // What a click does: the button's own BM_CLICK, on what is shown and enabled.
-    void Click(ControlId id) {
+    void Click(ControlId id) override {
         ASSERT_TRUE(Shown(id)) << id;
         ASSERT_TRUE(Enabled(id)) << id;
         ::SendMessageW(W(id), BM_CLICK, 0, 0);
     }
     // The user picks entry `index` of a drop-down list: the list selects it
     // and tells its owner, as the list does after a choice.
-    void Choose(ControlId id, int index) {
+    void Choose(ControlId id, int index) override {
         ASSERT_TRUE(Shown(id) && Enabled(id)) << id;
         ::SendMessageW(W(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         ::SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
@@ -219,24 +236,14 @@ class Win32WizardTest : public HostProgramTest {
         dialog_->Pump();
     }
 
-    // Waits, letting the program work, until `done` holds.
-    bool WaitUntil(const std::function<bool()>& done) {
+    void CloseBox() override { ::SendMessageW(Window(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+    bool WaitUntil(const std::function<bool()>& done) override {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             dialog_->Pump();
             ::Sleep(5);
         }
         return done();
-    }
-
-    std::set<ControlId> ShownOf(const std::vector<ControlId>& ids) const {
-        std::set<ControlId> shown;
-        for (ControlId id : ids) {
-            if (Shown(id)) {
-                shown.insert(id);
-            }
-        }
-        return shown;
     }
 
     std::unique_ptr<Win32Dialog> dialog_;
@@ -253,36 +260,11 @@ class Win32WizardTest : public HostProgramTest {
 TEST_F(Win32WizardTest, WholeGenerationFromARandomNumberFile) {
     const std::vector<uint8_t> random = SeededBytes(21, kVariant2Size);
     const auto file = WriteSourceFile("random.bin", random);
-    menuChoices_ = {kMenuActivate};
-    files_ = {file};
+    AnswerBrowseWith(file);
     answers_.typed = {{"Grüße aus Köln", "Grüße aus Köln"}};
     const int32_t result = Run([&] {
-        EXPECT_EQ(Title(), "Options");
-        EXPECT_EQ(TextOf(kLocationField), Utf8FromPath(hostFolder_));
-        EXPECT_TRUE(Checked(kVariant1));
-        Click(kVariant2);
-        EXPECT_TRUE(Checked(kVariant2));
-        EXPECT_FALSE(Checked(kVariant1));
-
-        Click(kNext);  // the security question, then the archive is checked and backed up
-        EXPECT_EQ(Title(), "Method");
-        EXPECT_TRUE(Checked(kSourceFile));
-        EXPECT_FALSE(Shown(kFileModeLabel));
-        Click(kBrowse);
-        EXPECT_TRUE(Shown(kFileModeLabel));
-        EXPECT_EQ(TextOf(kFileModeLabel), "Activate random number file");
-        EXPECT_EQ(TextOf(kFileField), Utf8FromPath(file));
-
-        Click(kNext);  // the file is read and assessed here
-        EXPECT_EQ(Title(), "Version 2 (Replace entire PAD-file; Size: 3 MB)");
-        EXPECT_EQ(TextOf(kSourceLine), "Activate random number file");
-        EXPECT_EQ(TextOf(kSourceValue), Utf8FromPath(file));
-
-        Click(kNext);  // page 4, then the generation timer starts the work
-        EXPECT_TRUE(Shown(kProgress));
-        EXPECT_FALSE(Enabled(kNext));
-        EXPECT_FALSE(Enabled(kBack));
-        ASSERT_TRUE(WaitUntil([&] { return Shown(kFinalMessage); }));
+        ToSummaryOfAWholeFile(*this, file, hostFolder_);
+        ASSERT_NO_FATAL_FAILURE(TransferToTheLastPage(*this));
 
         // Page 5: every line break of the texts (CR LF, and the catalogue's
         // CR) is a line break of the label.
@@ -293,10 +275,6 @@ TEST_F(Win32WizardTest, WholeGenerationFromARandomNumberFile) {
         }
         EXPECT_EQ(TextOf(kFinalMessage), program().Text(31) + "\r\n" + lines);
         EXPECT_EQ(dialog_->GetText(kFinalMessage), program().Text(31) + "\r\n" + keep);
-        EXPECT_EQ(TextOf(kNext), "OK");
-        EXPECT_EQ(TextOf(kBack), "Open location");
-        EXPECT_FALSE(Shown(kCancel));
-        EXPECT_FALSE(Shown(kProgress));
         Click(kBack);
         ASSERT_EQ(started_.size(), 1u);
         std::wstring folder = hostFolder_.native();
@@ -319,15 +297,7 @@ TEST_F(Win32WizardTest, WholeGenerationFromARandomNumberFile) {
     EXPECT_NE(fileFlags_ & OFN_EXPLORER, 0u);
     EXPECT_EQ(answers_.passphrasePrompts, 1);
     EXPECT_TRUE(answers_.passwordStyle);
-
-    EXPECT_TRUE(CurrentPad() == random);
-    const PhrContent phr = CurrentPhr();
-    EXPECT_EQ(phr.padId, PadIdOf(hostFolder_ / "PAD"));
-    for (std::size_t i = 0; i < phr.entries.size(); ++i) {
-        EXPECT_EQ(phr.entries[i].used, i == 1) << i;
-    }
-    EXPECT_TRUE(ReadBytes(ArchiveCopy(random)) == random);
-    EXPECT_TRUE(ReadBytes(ArchiveCopy(oldPad_)) == oldPad_);
+    ExpectWholePadReplacedBy(random);
 }
 
 // A whole generation from the hardware generator through the window. It needs
@@ -350,7 +320,7 @@ TEST_F(Win32WizardTest, WholeGenerationFromTheGeneratorOnAComPort) {
         Click(kNext);  // variant 1; the security question is answered Yes
         EXPECT_EQ(Title(), "Method");
         Click(kSourceHardware);
-        const LRESULT ports = ::SendMessageW(W(kPortList), CB_GETCOUNT, 0, 0);
+        const int ports = ListCount(kPortList);
         int index = -1;
         for (int i = 0; i < ports; ++i) {
             wchar_t item[64] = {};
@@ -401,64 +371,20 @@ TEST_F(Win32WizardTest, WholeGenerationFromTheGeneratorOnAComPort) {
 TEST_F(Win32WizardTest, PagesShowTheirControlsAndBackCancelAndCloseWork) {
     const WizardPageControls pages;
     const auto file = WriteSourceFile("random.bin", SeededBytes(5, kVariant1Size));
-    menuChoices_ = {kMenuActivate};
-    files_ = {file};
-
-    int32_t result = Run([&] {
-        EXPECT_EQ(ShownOf(pages.watched), pages.page1);
-        EXPECT_FALSE(Enabled(kBack));
+    AnswerBrowseWith(file);
+    const int32_t result = Run([&] {
         EXPECT_EQ(::GetWindowLongPtrW(Window(), GWLP_USERDATA), 0x7CFB6340);
         EXPECT_EQ(TextOf(kInstanceName), kMutexName);
         EXPECT_FALSE(Shown(kInstanceName));
-        Key(VK_RETURN);  // Enter presses Next
-        EXPECT_EQ(ShownOf(pages.watched), pages.page2);
-        EXPECT_TRUE(Enabled(kBrowse));
-        EXPECT_FALSE(Enabled(kPortList));
-
-        Click(kSourceHardware);
-        EXPECT_TRUE(Checked(kSourceHardware));
-        EXPECT_FALSE(Checked(kSourceFile));
-        EXPECT_TRUE(Shown(kBaudList));
-        EXPECT_TRUE(Enabled(kPortList));
-        EXPECT_FALSE(Enabled(kBrowse));
-        Click(kSourceSound);
-        EXPECT_EQ(ShownOf(pages.watched), With(pages.page2, {kSoundHint}));
-        EXPECT_TRUE(Enabled(kAudioDevices));
-        Click(kSourceFile);
-        EXPECT_EQ(ShownOf(pages.watched), pages.page2);
-        Click(kBrowse);
-        EXPECT_EQ(ShownOf(pages.watched), With(pages.page2, {kFileModeLabel}));
-
-        Click(kNext);
-        EXPECT_EQ(ShownOf(pages.watched), pages.page3);
-        Click(kBack);
-        EXPECT_EQ(Title(), "Method");
-        Click(kBack);
-        EXPECT_EQ(Title(), "Options");
-        EXPECT_EQ(ShownOf(pages.watched), pages.page1);
+        // Enter presses Next.
+        WalkThePagesAndBack(*this, pages, [&] { Key(VK_RETURN); });
         Key(VK_ESCAPE);  // Escape presses Cancel
     });
     EXPECT_EQ(result, wizard::kCancelled);
 
     // Cancel on the summary page ends the wizard as well; the close box ends
     // it outside a transfer.
-    for (int page : {3, 0}) {
-        Fresh();
-        menuChoices_ = {kMenuActivate};
-        files_ = {file};
-        result = Run([&] {
-            if (page == 0) {
-                ::SendMessageW(Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-                return;
-            }
-            Click(kNext);
-            Click(kBrowse);
-            Click(kNext);
-            EXPECT_EQ(ShownOf(pages.watched), pages.page3);
-            Click(kCancel);
-        });
-        EXPECT_EQ(result, page == 0 ? wizard::kClosed : wizard::kCancelled) << page;
-    }
+    CancelAndCloseEndTheWizard(*this, {3, 0}, file, pages);
     ExpectHostUnchanged();
 }
 
@@ -664,13 +590,15 @@ TEST_F(Win32WizardTest, QualityReportShowsTheTableAndTheHistogram) {
         HBITMAP picture = ::CreateCompatibleBitmap(screen, area.right, area.bottom);
         ::ReleaseDC(nullptr, screen);
         HGDIOBJ old = ::SelectObject(dc, picture);
-        DRAWITEMSTRUCT draw{};
-        draw.CtlType = ODT_STATIC;
-        draw.CtlID = win32::kReportHistogram;
-        draw.itemAction = ODA_DRAWENTIRE;
-        draw.hwndItem = histogram;
-        draw.hDC = dc;
-        draw.rcItem = area;
+        DRAWITEMSTRUCT draw{.CtlType = ODT_STATIC,
+                            .CtlID = win32::kReportHistogram,
+                            .itemID = 0,
+                            .itemAction = ODA_DRAWENTIRE,
+                            .itemState = 0,
+                            .hwndItem = histogram,
+                            .hDC = dc,
+                            .rcItem = area,
+                            .itemData = 0};
         ::SendMessageW(child, WM_DRAWITEM, win32::kReportHistogram, reinterpret_cast<LPARAM>(&draw));
         int bars = 0;
         int guide = 0;
@@ -719,25 +647,13 @@ TEST_F(Win32WizardTest, CancelDuringATransferAsksFirst) {
         }
     });
     const int32_t result = Run([&] {
-        Click(kNext);
-        Click(kSourceSound);
-        Click(kNext);
-        Click(kNext);
-        ASSERT_TRUE(WaitUntil([&] { return presses == 2 && Shown(kSourceLine); }));
-        // Back on the summary, ready for another try.
-        EXPECT_FALSE(Shown(kProgress));
-        EXPECT_TRUE(Enabled(kNext));
-        EXPECT_TRUE(Enabled(kCancel));
-        Click(kCancel);
+        ToSummary(*this, kSourceSound);
+        TransferCancelledOnSecondAsking(*this, presses);
     });
     ::KillTimer(nullptr, presser);
     onTick = nullptr;
     EXPECT_EQ(result, wizard::kCancelled);
-    ASSERT_EQ(answers_.boxes.size(), 3u);  // the security question and two cancel questions
-    for (std::size_t i : {1u, 2u}) {
-        EXPECT_EQ(answers_.boxes[i].text, "Cancel current process?");
-        EXPECT_EQ(answers_.boxes[i].caption, "Keymill");
-    }
+    ExpectTwoCancelQuestions(*this);
     EXPECT_LT(program().recorder->ProducedCount(), kVariant1Size);
     ExpectHostUnchanged();
 }
@@ -753,27 +669,12 @@ TEST_F(Win32WizardTest, OnlyASinglePortIsPreselected) {
 
     generator.SetPortCandidates({second});
     Wizard(program(), *dialog_).Build();
-    ASSERT_EQ(::SendMessageW(W(kPortList), CB_GETCOUNT, 0, 0), 1);
-    EXPECT_EQ(::SendMessageW(W(kPortList), CB_GETCURSEL, 0, 0), 0);
-    EXPECT_EQ(generator.Port(), second);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheOnlyPortTaken(*this, generator, second));
 
     Fresh();
     generator.SetPort("");
     generator.SetPortCandidates({first, second});
-    const int32_t result = Run([&] {
-        EXPECT_EQ(::SendMessageW(W(kPortList), CB_GETCOUNT, 0, 0), 2);
-        EXPECT_EQ(::SendMessageW(W(kPortList), CB_GETCURSEL, 0, 0), CB_ERR);
-        EXPECT_EQ(generator.Port(), "");
-        Click(kNext);
-        Click(kSourceHardware);
-        // The user's choices in the lists reach the generator.
-        Choose(kPortList, 1);
-        EXPECT_EQ(generator.Port(), second);
-        Choose(kParityList, 1);
-        EXPECT_EQ(generator.ParityType(), 1);
-        EXPECT_EQ(generator.ParityEnabled(), 1);
-        Click(kCancel);
-    });
+    const int32_t result = Run([&] { ChooseAmongTwoPorts(*this, generator, first, second); });
     EXPECT_EQ(result, wizard::kCancelled);
 }
 
