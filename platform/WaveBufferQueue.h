@@ -1,7 +1,7 @@
 #pragma once
 // The buffers a capture device holds, oldest first, and the header flag rules
 // of SoundCapture.h that every capture backend follows the same way. Only
-// platform/ uses this.
+// platform/ uses this, and the tests' capture double so that it keeps them too.
 
 #include <cstddef>
 #include <cstdint>

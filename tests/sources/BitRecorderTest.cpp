@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "tests/support/FakeSoundCapture.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/FileSizeLimit.h"
@@ -22,116 +23,10 @@ namespace {
 
 constexpr std::size_t kSamplesPerSecond = 22050;
 
+using test::DeviceScript;
+using test::FakeSoundCapture;
 using test::FileSizeLimit;
-
-// What the double does besides playing its stream.
-struct DeviceScript {
-    Status openResult = err::kOk;
-    Status startResult = err::kOk;
-    // After this many completed buffers the device fails (-1: never).
-    long failAfter = -1;
-    Status failure = err::kDeviceUnavailable;
-    // After this many completed buffers, buffers come back empty (-1: never).
-    long emptyAfter = -1;
-    // After this many completed buffers nothing more comes back (-1: never).
-    long stallAfter = -1;
-    // AddBuffer fails from this call on (-1: never); the first two calls queue at start.
-    long addFailsFrom = -1;
-};
-
-class FakeCapture : public SoundCapture {
-public:
-    FakeCapture(std::vector<int16_t> stream, DeviceScript script, long* opened)
-        : stream_(std::move(stream)), script_(script), opened_(opened) {}
-
-    Status Open(const WaveFormat& format) override {
-        if (script_.openResult != err::kOk) {
-            return script_.openResult;
-        }
-        EXPECT_EQ(format.sampleRate, 22050u);
-        EXPECT_EQ(format.channels, 1u);
-        EXPECT_EQ(format.bitsPerSample, 16u);
-        open_ = true;
-        ++*opened_;
-        return err::kOk;
-    }
-    bool IsOpen() const override { return open_; }
-    Status PrepareHeader(WaveHeader& h) override {
-        h.flags = (h.flags | kWaveHeaderPrepared) & ~kWaveHeaderDone;
-        return err::kOk;
-    }
-    Status UnprepareHeader(WaveHeader& h) override {
-        EXPECT_EQ(h.flags & kWaveHeaderInQueue, 0u);
-        h.flags &= ~kWaveHeaderPrepared;
-        return err::kOk;
-    }
-    Status AddBuffer(WaveHeader& h) override {
-        ++adds_;
-        if (script_.addFailsFrom >= 0 && adds_ > script_.addFailsFrom) {
-            return err::kDeviceIo;
-        }
-        h.bytesRecorded = 0;
-        h.flags = (h.flags | kWaveHeaderInQueue) & ~kWaveHeaderDone;
-        queue_.push_back(&h);
-        return err::kOk;
-    }
-    Status Start() override { return script_.startResult; }
-    Status Update() override {
-        if (queue_.empty()) {
-            return err::kOk;
-        }
-        if (script_.failAfter >= 0 && completed_ >= script_.failAfter) {
-            GiveBackAll();
-            return script_.failure;
-        }
-        if (script_.stallAfter >= 0 && completed_ >= script_.stallAfter) {
-            return err::kOk;
-        }
-        WaveHeader& h = *queue_.front();
-        if (script_.emptyAfter < 0 || completed_ < script_.emptyAfter) {
-            for (uint32_t i = 0; i + 1 < h.bufferLength; i += 2) {
-                int16_t s = position_ < stream_.size() ? stream_[position_] : 0;
-                ++position_;
-                h.data[i] = static_cast<uint8_t>(s);
-                h.data[i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
-                h.bytesRecorded += 2;
-            }
-        }
-        Complete();
-        ++completed_;
-        return err::kOk;
-    }
-    Status Reset() override {
-        GiveBackAll();
-        return err::kOk;
-    }
-    Status Close() override {
-        GiveBackAll();
-        open_ = false;
-        return err::kOk;
-    }
-
-private:
-    void Complete() {
-        WaveHeader* h = queue_.front();
-        queue_.erase(queue_.begin());
-        h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
-    }
-    void GiveBackAll() {
-        while (!queue_.empty()) {
-            Complete();
-        }
-    }
-
-    std::vector<int16_t> stream_;
-    DeviceScript script_;
-    long* opened_;
-    std::vector<WaveHeader*> queue_;
-    std::size_t position_ = 0;
-    long completed_ = 0;
-    long adds_ = 0;
-    bool open_ = false;
-};
+using test::Playing;
 
 // Samples whose least significant bits spell `bytes`, most significant bit
 // first, eight samples per byte; the two spare samples of each one-second
@@ -164,7 +59,7 @@ struct Recording {
               DeviceScript script = {})
         : target(targetSize, 0xEE) {
         recorder = std::make_unique<cBITrecorder>(
-            std::make_unique<FakeCapture>(std::move(stream), script, &opened));
+            std::make_unique<FakeSoundCapture>(Playing(std::move(stream)), script, &opened));
         recorder->SetTarget(target);
         recorder->SetRequestedCount(requested);
     }

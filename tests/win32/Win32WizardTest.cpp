@@ -34,6 +34,7 @@
 #include "tests/app/WizardPageControls.h"
 #include "tests/app/WizardWalks.h"
 #include "tests/app/WizardWindow.h"
+#include "tests/support/FakeSoundCapture.h"
 #include "tests/support/SampleQualityReport.h"
 
 namespace keymill::test {
@@ -406,70 +407,18 @@ TEST_F(Win32WizardTest, ASecondStartBringsTheWizardBack) {
 }
 
 // Sound that arrives slowly, a buffer every 20 ms: a transfer that lasts.
-class SlowCapture : public SoundCapture {
-  public:
-    Status Open(const WaveFormat&) override {
-        open_ = true;
-        return err::kOk;
-    }
-    bool IsOpen() const override { return open_; }
-    Status PrepareHeader(WaveHeader& h) override {
-        h.flags = (h.flags | kWaveHeaderPrepared) & ~kWaveHeaderDone;
-        return err::kOk;
-    }
-    Status UnprepareHeader(WaveHeader& h) override {
-        h.flags &= ~kWaveHeaderPrepared;
-        return err::kOk;
-    }
-    Status AddBuffer(WaveHeader& h) override {
-        h.bytesRecorded = 0;
-        h.flags = (h.flags | kWaveHeaderInQueue) & ~kWaveHeaderDone;
-        queue_.push_back(&h);
-        return err::kOk;
-    }
-    Status Start() override {
-        last_ = std::chrono::steady_clock::now();
-        return err::kOk;
-    }
-    Status Update() override {
-        const auto now = std::chrono::steady_clock::now();
-        if (queue_.empty() || now - last_ < std::chrono::milliseconds(20)) {
-            return err::kOk;
-        }
-        last_ = now;
-        WaveHeader& h = *queue_.front();
-        for (uint32_t i = 0; i + 1 < h.bufferLength; i += 2) {
-            seed_ = seed_ * 1103515245u + 12345u;
-            h.data[i] = static_cast<uint8_t>(seed_ >> 16);
-            h.data[i + 1] = Levelled(i / 2);
-            h.bytesRecorded += 2;
-        }
-        Complete();
-        return err::kOk;
-    }
-    Status Reset() override {
-        while (!queue_.empty()) {
-            Complete();
-        }
-        return err::kOk;
-    }
-    Status Close() override {
-        (void)Reset();
-        open_ = false;
-        return err::kOk;
-    }
-
-  private:
-    void Complete() {
-        WaveHeader* h = queue_.front();
-        queue_.erase(queue_.begin());
-        h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
-    }
-    bool open_ = false;
-    std::vector<WaveHeader*> queue_;
-    std::chrono::steady_clock::time_point last_;
-    uint32_t seed_ = 99;
-};
+// Noise in the low bytes, well-levelled high bytes.
+std::unique_ptr<SoundCapture> SlowCapture() {
+    DeviceScript slow;
+    slow.pace = std::chrono::milliseconds(20);
+    uint32_t seed = 99;
+    return std::make_unique<FakeSoundCapture>(
+        [seed](std::size_t position) mutable {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int16_t>((Levelled(position) << 8) | ((seed >> 16) & 0xFFu));
+        },
+        slow);
+}
 
 // On a screen of another density the layout, kept in dialog units, is mapped
 // anew and the font made for it; the system says so with WM_DPICHANGED, sent
@@ -630,7 +579,7 @@ TEST_F(Win32WizardTest, QualityReportShowsTheTableAndTheHistogram) {
 std::function<void()>* onTick = nullptr;
 
 TEST_F(Win32WizardTest, CancelDuringATransferAsksFirst) {
-    program().recorder = std::make_unique<cBITrecorder>(std::make_unique<SlowCapture>());
+    program().recorder = std::make_unique<cBITrecorder>(SlowCapture());
     int presses = 0;
     std::function<void()> press = [&] {
         if (presses < 2 && Shown(kProgress) && Enabled(kCancel)) {
