@@ -25,6 +25,18 @@ struct DialogFont {
 HWND MakeDialogControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style,
                        int id, RECT du, DWORD exStyle = 0);
 
+// The context a small dialog's procedure works on: WM_INITDIALOG brings it
+// and keeps it in the dialog's DWLP_USER, every later message reads it back
+// (null for the few that come before WM_INITDIALOG).
+template <typename Context>
+Context* DialogContext(HWND dialog, UINT message, LPARAM l) {
+    if (message == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(dialog, DWLP_USER, l);
+        return reinterpret_cast<Context*>(l);
+    }
+    return reinterpret_cast<Context*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
 // Posted by a small dialog to itself as it starts, so that what watches it
 // (a test answering it) hears once it is on screen.
 inline constexpr UINT kDialogShownMessage = WM_APP + 1;

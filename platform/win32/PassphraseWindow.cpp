@@ -55,11 +55,9 @@ void UpdateCount(HWND dialog, const Context& context) {
 }
 
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
-    auto* context = reinterpret_cast<Context*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+    Context* context = DialogContext<Context>(dialog, message, l);
     switch (message) {
         case WM_INITDIALOG: {
-            context = reinterpret_cast<Context*>(l);
-            ::SetWindowLongPtrW(dialog, DWLP_USER, l);
             const PassphrasePrompt& prompt = *context->prompt;
             ::SetWindowTextW(dialog, Wide(prompt.caption).c_str());
             MakeDialogControl(dialog, L"STATIC", WithCrLf(Wide(prompt.heading)), SS_LEFT | SS_NOPREFIX,

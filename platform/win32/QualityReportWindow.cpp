@@ -217,11 +217,9 @@ void DrawHistogram(const DRAWITEMSTRUCT& item, const Context& context) {
 }
 
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
-    auto* context = reinterpret_cast<Context*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+    Context* context = DialogContext<Context>(dialog, message, l);
     switch (message) {
         case WM_INITDIALOG: {
-            context = reinterpret_cast<Context*>(l);
-            ::SetWindowLongPtrW(dialog, DWLP_USER, l);
             const QualityReportView& report = *context->report;
             const Layout layout = LayoutFor(report);
             const int right = kWidthDu - kMarginDu;
