@@ -126,6 +126,20 @@ protected:
     }
     int32_t Start() { return Start(host_); }
 
+    // One case of a refused start: the intact host spoilt by `damage`, the
+    // start's result, then `check` while the program is as start-up left it;
+    // the host goes, for the next case.
+    void StartSpoilt(const std::function<void(const fs::path& host)>& damage, int32_t result,
+                     const std::function<void()>& check) {
+        Intact();
+        damage(host_);
+        dialog_.boxes.clear();
+        EXPECT_EQ(Start(), result);
+        check();
+        ExitSteps(program_);
+        fs::remove_all(host_);
+    }
+
     // The one box a refusal shows.
     const test::ScriptedDialog::Box& OnlyBox() {
         EXPECT_EQ(dialog_.boxes.size(), 1u);
@@ -282,16 +296,12 @@ TEST_F(StartUpTest, RefusalsOfTheHostProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Intact();
-        c.damage(host_);
-        dialog_.boxes.clear();
-        EXPECT_EQ(Start(), c.result);
-        EXPECT_EQ(OnlyBox().text, c.text);
-        EXPECT_EQ(OnlyBox().caption, "Keymill");
-        EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
-        EXPECT_EQ(program_.engine, nullptr);  // refused before the engine exists
-        ExitSteps(program_);
-        fs::remove_all(host_);
+        StartSpoilt(c.damage, c.result, [&] {
+            EXPECT_EQ(OnlyBox().text, c.text);
+            EXPECT_EQ(OnlyBox().caption, "Keymill");
+            EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+            EXPECT_EQ(program_.engine, nullptr);  // refused before the engine exists
+        });
     }
 }
 
@@ -315,15 +325,13 @@ TEST_F(StartUpTest, UnreadableSettingsNameTheFileAndTheSystemError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Intact();
-        c.damage(host_ / "vel.ini");
-        dialog_.boxes.clear();
-        EXPECT_EQ(Start(), Index(Msg::kCantLoad));
-        EXPECT_EQ(OnlyBox().text, Text(host_ / "vel.ini") + "\r\rCan't load file.\r\r\rSystem error: " +
-                                      c.error);
-        EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
-        ExitSteps(program_);
-        fs::remove_all(host_);
+        StartSpoilt(
+            [&](const fs::path& host) { c.damage(host / "vel.ini"); }, Index(Msg::kCantLoad),
+            [&] {
+                EXPECT_EQ(OnlyBox().text, Text(host_ / "vel.ini") +
+                                              "\r\rCan't load file.\r\r\rSystem error: " + c.error);
+                EXPECT_EQ(OnlyBox().flags, MB_ICONWARNING);
+            });
     }
 }
 
@@ -379,14 +387,10 @@ TEST_F(StartUpTest, RefusalsOfThePadAndThePassphraseFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Intact();
-        c.damage(host_);
-        dialog_.boxes.clear();
-        EXPECT_EQ(Start(), c.result);
-        EXPECT_EQ(OnlyBox().text, Text(host_ / c.file) + "\r\r" + c.text);
-        EXPECT_EQ(OnlyBox().flags, MB_ICONERROR);
-        ExitSteps(program_);
-        fs::remove_all(host_);
+        StartSpoilt(c.damage, c.result, [&] {
+            EXPECT_EQ(OnlyBox().text, Text(host_ / c.file) + "\r\r" + c.text);
+            EXPECT_EQ(OnlyBox().flags, MB_ICONERROR);
+        });
     }
 }
 
