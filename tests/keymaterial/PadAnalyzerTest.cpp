@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +61,16 @@ void ShiftByHalves(std::vector<uint8_t>& bytes, int moves) {
         }
     }
     ASSERT_EQ(left, 0);
+}
+
+// The analyzer after flat bytes (`k` of each value, shuffled with `seed`)
+// whose mean `moves` shifts by 128 have moved (ShiftByHalves).
+std::unique_ptr<cPADanalyzer> AnalyzedShifted(int k, uint64_t seed, int moves) {
+    std::vector<uint8_t> bytes = FromCounts(Flat(k), seed);
+    ShiftByHalves(bytes, moves);
+    auto analyzer = std::make_unique<cPADanalyzer>();
+    EXPECT_EQ(analyzer->Analyze(bytes), 0);
+    return analyzer;
 }
 
 TEST(PadAnalyzer, BalancedBufferIsPerfectlyFlat) {
@@ -136,12 +147,9 @@ TEST(PadAnalyzer, FinalMeanRangeIncludesItsEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("moves " + std::to_string(c.moves));
-        std::vector<uint8_t> bytes = FromCounts(Flat(1000), 11);
-        ShiftByHalves(bytes, c.moves);
-        cPADanalyzer a;
-        ASSERT_EQ(a.Analyze(bytes), 0);
-        EXPECT_EQ(a.Mean(), c.mean);
-        EXPECT_EQ(a.CheckFinal(), c.final);
+        const auto a = AnalyzedShifted(1000, 11, c.moves);
+        EXPECT_EQ(a->Mean(), c.mean);
+        EXPECT_EQ(a->CheckFinal(), c.final);
     }
 }
 
@@ -301,14 +309,11 @@ TEST(PadAnalyzer, MeanRangesDifferPerVerdict) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("moves " + std::to_string(c.moves));
-        std::vector<uint8_t> bytes = FromCounts(Flat(100), 13);
-        ShiftByHalves(bytes, c.moves);
-        cPADanalyzer a;
-        ASSERT_EQ(a.Analyze(bytes), 0);
-        EXPECT_EQ(a.Mean(), c.mean);
-        EXPECT_EQ(a.CheckFinal(), c.final);
-        EXPECT_EQ(a.CheckPreliminary(), 0);
-        EXPECT_EQ(a.CheckRecording(), c.recording);
+        const auto a = AnalyzedShifted(100, 13, c.moves);
+        EXPECT_EQ(a->Mean(), c.mean);
+        EXPECT_EQ(a->CheckFinal(), c.final);
+        EXPECT_EQ(a->CheckPreliminary(), 0);
+        EXPECT_EQ(a->CheckRecording(), c.recording);
     }
 }
 
