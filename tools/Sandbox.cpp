@@ -42,7 +42,8 @@ std::vector<uint8_t> SandboxIniBytes(int32_t language, int32_t phraseMinLen) {
 }
 
 Status WritePhrFileFor(const fs::path& padPath, const fs::path& phrPath,
-                       std::string_view passphrase, std::string& error) {
+                       std::string_view passphrase, std::string& error,
+                       const PhrSeedTiming& seedTiming) {
     C_VEL_SC_ENGINE engine;
     if (engine.AllocateWorkingMemory() != 1) {
         error = "the engine's working memory could not be allocated";
@@ -64,6 +65,7 @@ Status WritePhrFileFor(const fs::path& padPath, const fs::path& phrPath,
     }
     C_VEL_PHRFILE phr;
     phr.SetPath(phrPath);
+    phr.SetSeedTiming(seedTiming);
     if (engine.CheckValue(phr.PendingCheckValue()) != 1) {
         error = "no check value came about";
         return err::kInternal;
@@ -100,7 +102,8 @@ Status MakeSandbox(const SandboxSpec& setup, std::string& error) {
     if (Status s = write("PAD", SandboxPadBytes(setup.seed, kSandboxPadSize)); s != err::kOk) {
         return s;
     }
-    return WritePhrFileFor(setup.folder / "PAD", setup.folder / "vel.phr", setup.passphrase, error);
+    return WritePhrFileFor(setup.folder / "PAD", setup.folder / "vel.phr", setup.passphrase, error,
+                           setup.phrSeedTiming);
 }
 
 Status MakeWineSandbox(const SandboxSpec& setup, const fs::path& prefix, std::string_view user,

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/VelPhrFile.h"
 #include "platform/Status.h"
 
 namespace keymill::tools {
@@ -31,6 +32,8 @@ struct SandboxSpec {
     int32_t phraseMinLen = 6;
     // The passphrase whose check value fills entry B of vel.phr.
     std::string passphrase = "Tessarin sandbox";
+    // The pauses while vel.phr is written (tests that make many shorten them).
+    PhrSeedTiming phrSeedTiming;
 };
 
 // The seeded PAD bytes (mt19937_64, eight bytes per word, low byte first).
@@ -44,7 +47,8 @@ struct SandboxSpec {
 // the check value of `passphrase`. 0, or a status with `error` saying why.
 [[nodiscard]] Status WritePhrFileFor(const std::filesystem::path& padPath,
                                      const std::filesystem::path& phrPath,
-                                     std::string_view passphrase, std::string& error);
+                                     std::string_view passphrase, std::string& error,
+                                     const PhrSeedTiming& seedTiming = {});
 
 // Lays out the installation (the folder is created when missing; files in it
 // are replaced). 0, or a status with `error` saying which step failed.

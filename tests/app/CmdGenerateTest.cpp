@@ -58,6 +58,7 @@ protected:
         tools::SandboxSpec setup;
         setup.folder = host_;
         setup.passphrase = "old passphrase";
+        setup.phrSeedTiming = test::kQuickPhrSeed;
         std::string error;
         ASSERT_EQ(tools::MakeSandbox(setup, error), 0) << error;
         oldPad_ = test::ReadBytes(host_ / "PAD");

@@ -225,6 +225,7 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
         tools::SandboxSpec setup;
         setup.folder = template_;
         setup.passphrase = kOldPassphrase;
+        setup.phrSeedTiming = test::kQuickPhrSeed;
         std::string error;
         ASSERT_EQ(tools::MakeSandbox(setup, error), 0) << error;
         oldPad_ = test::ReadBytes(template_ / "PAD");

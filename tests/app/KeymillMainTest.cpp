@@ -7,6 +7,7 @@
 #include "app/InstanceHolder.h"
 #include "app/KeymillMain.h"
 #include "platform/SingleInstance.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
 #include "tools/Sandbox.h"
@@ -32,6 +33,7 @@ protected:
     void SetUp() override {
         tools::SandboxSpec setup;
         setup.folder = dir_.path() / "Tessarin";
+        setup.phrSeedTiming = test::kQuickPhrSeed;
         std::string error;
         ASSERT_EQ(tools::MakeSandbox(setup, error), 0) << error;
         options_.programFolder = setup.folder;

@@ -18,6 +18,7 @@
 #include "platform/File.h"
 #include "tests/host/ArchiveTestSupport.h"
 #include "tests/support/HostFixtures.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/ScriptedDialog.h"
 #include "tests/support/TempDir.h"
 #include "tools/Sandbox.h"
@@ -104,6 +105,7 @@ protected:
         setup.minor = minor;
         setup.language = language;
         setup.phraseMinLen = phraseMinLen;
+        setup.phrSeedTiming = test::kQuickPhrSeed;
         std::string error;
         ASSERT_EQ(tools::MakeSandbox(setup, error), 0) << error;
     }
@@ -438,7 +440,7 @@ TEST_F(StartUpTest, AnInterruptedInstallIsMendedAndTheUserToldInOneSentence) {
     test::WriteBytes(staged / ".PAD.keymill-new", newPad);
     std::string error;
     ASSERT_EQ(tools::WritePhrFileFor(staged / ".PAD.keymill-new", staged / ".vel.phr.keymill-new",
-                                     "new passphrase", error),
+                                     "new passphrase", error, test::kQuickPhrSeed),
               0)
         << error;
     struct Case {

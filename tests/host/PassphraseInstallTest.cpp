@@ -12,6 +12,7 @@
 #include "keymaterial/HexText.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostFixtures.h"
+#include "tests/support/QuickTiming.h"
 #include "tests/support/TempDir.h"
 
 namespace keymill {
@@ -195,6 +196,7 @@ protected:
         content_.entries[3] = {true, {8, 7, 6, 5, 4, 3, 2, 1}};
         test::WritePhrFile(dir_ / "vel.phr", content_);
         phr_.SetPath(dir_ / "vel.phr");
+        phr_.SetSeedTiming(test::kQuickPhrSeed);
         ASSERT_EQ(phr_.LoadForPad(record_), 0);
         test::WriteSeededPad(dir_ / "PAD.new", 3);
     }
