@@ -12,11 +12,11 @@
 
 namespace keymill::test {
 
-inline constexpr GeneratorTiming kQuickGenerator{.settle = std::chrono::milliseconds(10),
+inline constexpr GeneratorTiming kQuickGenerator{.settle = std::chrono::milliseconds(5),
                                                  .answer = std::chrono::milliseconds(2000),
                                                  .silence = std::chrono::milliseconds(1000),
-                                                 .drainQuiet = std::chrono::milliseconds(20),
-                                                 .commandQuiet = std::chrono::milliseconds(5)};
+                                                 .drainQuiet = std::chrono::milliseconds(10),
+                                                 .commandQuiet = std::chrono::milliseconds(2)};
 
 // For the tests that wait a limit out on purpose: a silent device, a stream
 // that stops or pauses beyond the silence limit. There the limit is the whole

@@ -21,7 +21,7 @@ inline constexpr GenerationTiming kQuickGeneration{.pageSettle = std::chrono::mi
                                                    .newPadBackupMinimum = 0.0f,
                                                    .backupRetryMinimum = 0.0f,
                                                    .progressStep = std::chrono::milliseconds(5),
-                                                   .streamStopWait = std::chrono::milliseconds(20)};
+                                                   .streamStopWait = std::chrono::milliseconds(10)};
 
 // Passphrase files written without the pauses between their seed bytes.
 inline constexpr PhrSeedTiming kQuickPhrSeed{std::chrono::milliseconds(0),
