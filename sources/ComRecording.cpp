@@ -547,10 +547,12 @@ void ReceiveLoop(cCOMrecording& generator, Dialog& dialog, const std::function<v
             // Nothing (or a read error, e.g. an unplugged adapter): wait rather
             // than spin, and let the silence count towards the time-out. The
             // wait ends early when bytes arrive, so a fast line is not held up,
-            // and never runs far past the silence limit.
-            const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tData);
-            const auto wait = std::clamp(generator.Timing().silence - quiet, std::chrono::milliseconds(1),
-                                         std::chrono::milliseconds(100));
+            // and never runs far past the silence limit; once past it, the
+            // loop keeps its slow pace until the user ends the transfer.
+            constexpr std::chrono::milliseconds kPace(100);
+            const auto left = generator.Timing().silence -
+                              std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tData);
+            const auto wait = left.count() > 0 ? std::min(left, kPace) : kPace;
             if (n == 0) {
                 (void)generator.WaitForInput(wait);
             } else {

@@ -43,7 +43,6 @@ static void RegisterKeymillQtResources() {
 namespace keymill::qt {
 namespace {
 
-
 // The part of a control that shows something: an option button is often laid
 // out much wider than its text.
 QRect InkRect(QWidget* widget, QRect rect) {

@@ -22,7 +22,6 @@ namespace {
 // The check of the single-instance request runs on a timer of its own, with an
 // identifier the wizard's timers (2001) never take.
 constexpr UINT_PTR kBackgroundTimer = 0x7FFF0001;
-constexpr UINT kBackgroundMs = 250;
 // Posted to the wizard once a modal window of it is on screen (for the seams).
 constexpr UINT kChildShownMessage = WM_APP + 7;
 // Posted to wake the loop after End.
@@ -331,7 +330,7 @@ int32_t Win32Dialog::RunModal(DialogEvents& events) {
             ::SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
         }
         if (backgroundCheck_) {
-            ::SetTimer(window_, kBackgroundTimer, kBackgroundMs, nullptr);
+            ::SetTimer(window_, kBackgroundTimer, static_cast<UINT>(kBackgroundCheckInterval.count()), nullptr);
         }
         if (seams.shown) {
             ::PostMessageW(window_, kChildShownMessage, 1, 0);
@@ -889,7 +888,7 @@ void Win32Dialog::SetBackgroundCheck(std::function<void()> check) {
         return;
     }
     if (backgroundCheck_ && running_) {
-        ::SetTimer(window_, kBackgroundTimer, kBackgroundMs, nullptr);
+        ::SetTimer(window_, kBackgroundTimer, static_cast<UINT>(kBackgroundCheckInterval.count()), nullptr);
     } else if (!backgroundCheck_) {
         ::KillTimer(window_, kBackgroundTimer);
     }
