@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <atomic>
 #include <deque>
@@ -448,7 +449,9 @@ class InterruptedGeneration : public ::testing::TestWithParam<int32_t> {
             dir_.path() / "next-generations" / std::to_string(std::hash<std::string>{}(state));
         const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            return false;
+            // Only a marker that is there already stands for a generation;
+            // when none can be made, this point generates itself.
+            return errno != EEXIST;
         }
         ::close(fd);
         return true;
